@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/windows_api.h"
+#include "setup/setup_options.h"
+
+// Makes the links that options asks for, in this order: the Start Menu link, the Desktop link,
+// then the program group folder with its six links, all pointing into installDir. Requires COM on
+// this thread. A link that can't be made is skipped; a failed save ends the process with 1.
+void InstallShortcuts(const SetupOptions& options);
+
+// Resolves shell special folder folderId into folderPath (empty when the shell can't). Gives 1.
+int GetSpecialFolderPath(int folderId, char* folderPath);
+
+// Writes a link at folder followed directly by linkName, pointing at target, with description.
+// Any file of that name is deleted first. Gives the HRESULT of the step that failed or of the save;
+// a failed save ends the process with exit code 1.
+HRESULT CreateShortcut(const char* target, const char* folder, const char* linkName,
+                       const char* description);

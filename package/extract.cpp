@@ -1,0 +1,120 @@
+#include "package/extract.h"
+
+#include <stdlib.h>
+
+#include <zlib.h>
+
+#include "common/paths.h"
+#include "common/show_error.h"
+#include "common/windows_api.h"
+#include "package/member_name.h"
+#include "package/package_format.h"
+
+namespace {
+
+// Room for either message with the longest path a member can ask for, even one refused as too
+// long, so a message never has to be cut.
+char messageText[2 * MAX_PATH + 64];
+
+// Deflate never expands data more than 1032:1, so a larger claim can't be true and is refused
+// before its buffer is asked for.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+[[noreturn]] void Fail(const char* pattern, const char* path) {
+    snprintf(messageText, sizeof messageText, pattern, path);
+    ShowError(messageText);
+    ExitProcess(1);
+}
+
+[[noreturn]] void FailDecompressing(const char* path) { Fail("ERROR decompressing %s", path); }
+
+// The damaged-package message, for a directory that the walk can't make sense of.
+[[noreturn]] void FailDirectory() {
+    ShowError("An error has been detected in the install file!\nInstallation aborted.\n");
+    ExitProcess(1);
+}
+
+bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
+    return fseek(file, long(position), SEEK_SET) == 0 &&
+           (size == 0 || fread(buffer, size, 1, file) == 1);
+}
+
+bool Inflate(FILE* package, uint32_t offset, uint32_t compressedLength, uint32_t uncompressedLength,
+             unsigned char** output) {
+    *output = nullptr;
+    if (uint64_t(uncompressedLength) > uint64_t(compressedLength) * kMaxDeflateRatio)
+        return false;
+    uint64_t outputSize = 2 * uint64_t(uncompressedLength);
+    if (outputSize > SIZE_MAX - 1)
+        return false;
+    unsigned char* input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
+    if (input == nullptr)
+        return false;
+    bool good = false;
+    if (ReadAt(package, offset, input, compressedLength)) {
+        *output = static_cast<unsigned char*>(malloc(size_t(outputSize) + 1));
+        if (*output != nullptr) {
+            uLongf produced = uLongf(outputSize);
+            good = uncompress(*output, &produced, input, compressedLength) == Z_OK &&
+                   produced == uncompressedLength;
+        }
+    }
+    free(input);
+    return good;
+}
+
+} // namespace
+
+void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
+                  uint32_t uncompressedLength, uint32_t compressedLength) {
+    FILE* output = OpenStream(outputPath, "wb");
+    if (output == nullptr)
+        Fail("Error creating  %s", outputPath);
+    unsigned char* data = nullptr;
+    bool inflated = Inflate(package, offset, compressedLength, uncompressedLength, &data);
+    if (!inflated) {
+        free(data);
+        FailDecompressing(outputPath);
+    }
+    // An empty member is an empty file; a short write, or a close that can't flush the last of
+    // the data (a full disk), is reported rather than leaving a cut file behind as a success.
+    bool written = uncompressedLength == 0 || fwrite(data, uncompressedLength, 1, output) == 1;
+    bool closed = fclose(output) == 0;
+    free(data);
+    if (!written || !closed)
+        FailDecompressing(outputPath);
+}
+
+void ExtractAll(FILE* package, const char* installDir) {
+    if (fseek(package, 0, SEEK_END) != 0)
+        FailDirectory();
+    long fileSize = ftell(package);
+    if (fileSize < 0)
+        FailDirectory();
+    for (uint64_t k = 1;; ++k) {
+        uint64_t distance = EntryDistanceFromEnd(k);
+        if (distance > uint64_t(fileSize))
+            FailDirectory();
+        uint64_t recordStart = uint64_t(fileSize) - distance;
+        unsigned char bytes[kEntrySize];
+        if (!ReadAt(package, recordStart, bytes, kEntrySize))
+            FailDirectory();
+        PackageEntry entry = DecodeEntry(bytes);
+        if (entry.offset == 0)
+            break;
+        char name[kNameSize + 1];
+        PrintableMemberName(entry.name, name);
+        PathBuffer outputPath;
+        if (!IsSafeMemberName(entry.name) || !JoinPath(outputPath, installDir, name)) {
+            snprintf(messageText, sizeof messageText, "Error creating  %s\\%s", installDir, name);
+            ShowError(messageText);
+            ExitProcess(1);
+        }
+        // Member data lie in front of the directory, so in front of this record at the latest.
+        if (uint64_t(entry.offset) + entry.compressedLength > recordStart)
+            FailDecompressing(outputPath);
+        ExtractEntry(package, outputPath, entry.offset, entry.uncompressedLength,
+                     entry.compressedLength);
+    }
+    fclose(package);
+}

@@ -1,0 +1,7 @@
+// Process start-up: the C runtime's main hands over to WinMain, as the Windows runtime does.
+#include "platform/module.h"
+
+int main() {
+    char commandLine[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
+}

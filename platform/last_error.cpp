@@ -1,0 +1,8 @@
+#include "platform/win_types.h"
+
+namespace {
+thread_local DWORD lastError = 0;
+}
+
+void SetLastError(DWORD error) { lastError = error; }
+DWORD GetLastError() { return lastError; }

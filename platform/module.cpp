@@ -1,0 +1,63 @@
+#include "platform/module.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/testing.h"
+#include "platform/windows_path.h"
+
+namespace {
+
+std::string moduleFileOverride;
+
+// Any fixed, non-null value does: nothing but our own calls ever looks at it.
+HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
+
+std::string ExecutablePath() {
+    if (!moduleFileOverride.empty()) {
+        char resolved[PATH_MAX];
+        return realpath(moduleFileOverride.c_str(), resolved) != nullptr ? resolved
+                                                                         : moduleFileOverride;
+    }
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(buffer, size_t(length));
+}
+
+} // namespace
+
+void SetModuleFileForTesting(const char* hostPath) {
+    moduleFileOverride = hostPath != nullptr ? hostPath : "";
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    std::string host = ExecutablePath();
+    if (module != nullptr || host.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::string windows = WindowsPathOf(host);
+    if (size == 0)
+        return 0;
+    // As on Windows: a path that doesn't fit is cut, terminated, and reported as size.
+    if (windows.size() >= size) {
+        memcpy(fileName, windows.data(), size - 1);
+        fileName[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    memcpy(fileName, windows.c_str(), windows.size() + 1);
+    return DWORD(windows.size());
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? kExecutableModule : nullptr;
+}
+
+void ExitProcess(UINT exitCode) { _exit(int(exitCode)); }

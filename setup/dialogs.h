@@ -1,0 +1,26 @@
+// The five dialogs' procedures. Each answers WM_INITDIALOG with its own set-up, CenterDialog and
+// TRUE, acts on the WM_COMMAND ids of its buttons (notification code 0 only), and answers every
+// other message with FALSE.
+#pragma once
+
+#include "common/windows_api.h"
+
+// Shown when the platform can't put a dialog on screen at all.
+extern const char kNoDialogMessage[];
+
+// Shows dialog templateId modally with no owner window and creation parameter 0; gives
+// DialogBoxParamA's result: EndDialog's value, or -1 when the dialog can't be created.
+INT_PTR ShowDialog(int templateId, DLGPROC procedure);
+
+// Moves dialog to the middle of the desktop, keeping its size; no clamping.
+void CenterDialog(HWND dialog);
+
+// The licence agreement: fills box 1006 with the licence text; Accept ends with 1, Cancel 0.
+INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The options: shows and, on Install, stores installDir and the two shortcut switches; Help
+// shows the help dialog on top.
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Help, Replace and Complete: 1 ends with 1, 2 (Cancel, Escape, close box) ends with 0.
+INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

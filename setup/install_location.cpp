@@ -1,0 +1,55 @@
+#include "setup/install_location.h"
+
+#include "common/show_error.h"
+#include "resources/resource_ids.h"
+#include "setup/dialogs.h"
+#include "setup/setup_options.h"
+
+#include <string.h>
+
+#include "package/package_format.h"
+
+namespace {
+
+const char kCreateFailedMessage[] = "Error creating installation directory\n\n"
+                                    "Please try a different name";
+
+// Every path built later is the directory, a backslash and a name of at most 31 characters;
+// a directory that leaves no room for them is refused here, before anything is made.
+bool LeavesRoomForMembers(const char* dir) { return strlen(dir) + 1 + (kNameSize - 1) < MAX_PATH; }
+
+} // namespace
+
+bool ChooseInstallLocation() {
+    while (setupOptions.locationReady == 0) {
+        INT_PTR chosen = ShowDialog(IDD_OPTIONS, OptionsDialogProc);
+        if (chosen == 0)
+            return false;
+        if (chosen == -1) {
+            ShowError(kNoDialogMessage);
+            return false;
+        }
+        if (!LeavesRoomForMembers(setupOptions.installDir)) {
+            ShowError(kCreateFailedMessage);
+            continue;
+        }
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(setupOptions.installDir, &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            INT_PTR replace = ShowDialog(IDD_REPLACE, SimpleDialogProc);
+            // A question that never reached the screen is no confirmation.
+            if (replace == -1) {
+                ShowError(kNoDialogMessage);
+                return false;
+            }
+            if (replace != 0)
+                setupOptions.locationReady = 1;
+        } else if (CreateDirectoryA(setupOptions.installDir, nullptr) == 1) {
+            setupOptions.locationReady = 1;
+        } else {
+            ShowError(kCreateFailedMessage);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+#include "setup/setup_driver.h"
+
+#include "common/show_error.h"
+#include "desktop/registry_entries.h"
+#include "desktop/shortcuts.h"
+#include "package/extract.h"
+#include "package/verify_package.h"
+#include "resources/resource_ids.h"
+#include "setup/dialogs.h"
+#include "setup/install_location.h"
+#include "setup/setup_options.h"
+
+int SetupDriver(HINSTANCE instance) {
+    moduleInstance = instance;
+    CopyPath(setupOptions.installDir, kDefaultInstallDir);
+
+    FILE* package = VerifyPackage();
+    if (package == nullptr)
+        return 0;
+
+    INT_PTR accepted = ShowDialog(IDD_LICENSE, LicenseDialogProc);
+    if (accepted == 0)
+        return 0;
+    // A licence that was never on screen was never accepted.
+    if (accepted == -1) {
+        ShowError(kNoDialogMessage);
+        return 0;
+    }
+
+    if (!ChooseInstallLocation())
+        return 0;
+
+    ExtractAll(package, setupOptions.installDir);
+
+    if (CoInitialize(nullptr) != 0) {
+        ShowError("Error initializing ShortCut creation DLLs\n Shortcuts not installed");
+        return 0;
+    }
+    InstallShortcuts(setupOptions);
+    RegisterUninstall(setupOptions.installDir);
+    RegisterAppPath(setupOptions.installDir);
+
+    ShowDialog(IDD_COMPLETE, SimpleDialogProc);
+    return 0;
+}

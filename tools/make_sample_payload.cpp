@@ -1,0 +1,110 @@
+// Writes the sample application that the demo and the tests install: nine files with the names
+// and lengths of the real product's package, the same bytes on every run.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SampleFile {
+    const char* name;
+    size_t length;
+    bool text;
+};
+
+// In directory order, which is the order the packer is given them.
+const SampleFile kFiles[] = {
+    {"trawlix.exe", 378368, false}, {"search.dll", 25088, false}, {"uninstall.exe", 36864, false},
+    {"trawlix.cnt", 2374, true},    {"trawlix.hlp", 270703, false}, {"register.txt", 6237, true},
+    {"form.txt", 1402, true},       {"license.txt", 8086, true},    {"readme.txt", 5004, true},
+};
+
+const char* const kSentences[] = {
+    "This file is part of the sample payload of the Trawlix installer.",
+    "It is not the real Trawlix - Web Spider; it only stands in for it.",
+    "The installer's tests unpack it and compare every byte with what was packed.",
+    "A web spider follows links from page to page and keeps what it finds.",
+    "Trawlix would fetch a site, walk its links and save the pages for reading offline.",
+    "Nothing in this sample does any of that: it is text written to a fixed length.",
+    "Each line ends with a carriage return and a line feed, as Windows text files do.",
+    "Run the packer's verify command to check an installer made from these files.",
+};
+
+std::string TextOf(const char* name, size_t length) {
+    std::string text = std::string("Trawlix sample file: ") + name + "\r\n\r\n";
+    for (size_t i = 0; text.size() < length; ++i) {
+        text += kSentences[i % (sizeof kSentences / sizeof kSentences[0])];
+        text += (i % 3 == 2) ? "\r\n\r\n" : "\r\n";
+    }
+    text.resize(length);
+    // The last two bytes end the last line, however the length falls.
+    if (length >= 2) {
+        text[length - 2] = '\r';
+        text[length - 1] = '\n';
+    }
+    return text;
+}
+
+// Placeholder machine code: an MZ header, then runs drawn from a small alphabet with repeats,
+// so it compresses about as well as real executables do.
+std::vector<unsigned char> BinaryOf(const char* name, size_t length) {
+    std::vector<unsigned char> bytes(length);
+    uint32_t state = 2166136261u;
+    for (const char* p = name; *p != '\0'; ++p)
+        state = (state ^ uint8_t(*p)) * 16777619u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (size_t i = 0; i < length;) {
+        uint32_t r = next();
+        if (r % 4 == 0 && i >= 64) {
+            size_t distance = 1 + next() % 64;
+            size_t run = 4 + next() % 24;
+            for (size_t k = 0; k < run && i < length; ++k, ++i)
+                bytes[i] = bytes[i - distance];
+        } else {
+            bytes[i++] = uint8_t(r % 7 == 0 ? r >> 8 : "\x00\x8b\x45\xff\x89\x50\xe8"[r % 7]);
+        }
+    }
+    if (length >= 2) {
+        bytes[0] = 'M';
+        bytes[1] = 'Z';
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: make-sample-payload DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    for (const SampleFile& file : kFiles) {
+        std::string path = dir + "/" + file.name;
+        FILE* out = fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            perror(path.c_str());
+            return 1;
+        }
+        bool good;
+        if (file.text) {
+            std::string text = TextOf(file.name, file.length);
+            good = fwrite(text.data(), text.size(), 1, out) == 1;
+        } else {
+            std::vector<unsigned char> bytes = BinaryOf(file.name, file.length);
+            good = fwrite(bytes.data(), bytes.size(), 1, out) == 1;
+        }
+        if (fclose(out) != 0 || !good) {
+            perror(path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

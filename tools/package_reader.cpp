@@ -1,0 +1,186 @@
+#include "tools/package_reader.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <zlib.h>
+
+#include "package/member_name.h"
+
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = char(tolower((unsigned char)c));
+    return text;
+}
+
+} // namespace
+
+std::string EntryName(const PackageEntry& entry) {
+    char printable[kNameSize + 1];
+    PrintableMemberName(entry.name, printable);
+    return printable;
+}
+
+bool ReadPackage(const std::string& path, PackageView* view, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot open " + path + ": " + strerror(errno);
+        return false;
+    }
+    view->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    const std::vector<unsigned char>& bytes = view->bytes;
+    if (bytes.size() < kTrailerSize) {
+        *error = path + " is too short to be an installer (" + std::to_string(bytes.size()) +
+                 " bytes, the trailer alone is 8)";
+        return false;
+    }
+    size_t covered = bytes.size() - 4;
+    view->storedCrc = ReadLE32(&bytes[covered]);
+    view->computedCrc = uint32_t(crc32_z(0, bytes.data(), covered));
+    for (uint64_t k = 1; EntryDistanceFromEnd(k) <= bytes.size(); ++k) {
+        uint64_t start = bytes.size() - EntryDistanceFromEnd(k);
+        PackageEntry entry = DecodeEntry(&bytes[start]);
+        if (entry.offset == 0) {
+            view->foundStubRecord = true;
+            view->stubRecord = entry;
+            view->directoryStart = start;
+            break;
+        }
+        view->members.push_back(entry);
+    }
+    return true;
+}
+
+bool InflateMember(const PackageView& view, const PackageEntry& entry, const ChunkSink& sink,
+                   std::string* problem) {
+    uint64_t end = uint64_t(entry.offset) + entry.compressedLength;
+    if (end > view.bytes.size()) {
+        *problem = "data run past the end of the file";
+        return false;
+    }
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK) {
+        *problem = "cannot start zlib's inflate";
+        return false;
+    }
+    stream.next_in = const_cast<unsigned char*>(view.bytes.data() + entry.offset);
+    stream.avail_in = entry.compressedLength;
+    // Inflated a chunk at a time and never kept whole, so a lying length costs no memory.
+    unsigned char chunk[65536];
+    uint64_t total = 0;
+    bool tooLong = false;
+    bool sunk = true;
+    int result;
+    do {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        size_t produced = sizeof chunk - stream.avail_out;
+        total += produced;
+        if (total > entry.uncompressedLength) {
+            tooLong = true;
+            break;
+        }
+        if (produced > 0 && sink && !sink(chunk, produced)) {
+            sunk = false;
+            break;
+        }
+    } while (result == Z_OK);
+    std::string zlibMessage = stream.msg != nullptr ? stream.msg : "bad data";
+    inflateEnd(&stream);
+    if (!sunk) {
+        *problem = "cannot be written";
+        return false;
+    }
+    if (tooLong) {
+        *problem = "inflates to more than its length of " + std::to_string(entry.uncompressedLength);
+        return false;
+    }
+    if (result == Z_DATA_ERROR) {
+        *problem = "the zlib stream is damaged: " + zlibMessage;
+        return false;
+    }
+    if (result != Z_STREAM_END) {
+        *problem = "the zlib stream ends before its end";
+        return false;
+    }
+    if (total != entry.uncompressedLength) {
+        *problem = "inflates to " + std::to_string(total) + " bytes, not " +
+                   std::to_string(entry.uncompressedLength);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CheckPackage(const PackageView& view, bool inflateMembers) {
+    std::vector<std::string> problems;
+    const uint64_t size = view.bytes.size();
+    if (size > kMaxFileSize)
+        problems.push_back("the file is 2 GiB or larger");
+    if (view.storedCrc != view.computedCrc)
+        problems.push_back("CRC-32 mismatch: stored " + Hex(view.storedCrc) + ", computed " +
+                           Hex(view.computedCrc));
+    if (ReadLE32(&view.bytes[size - kTrailerSize]) != 0)
+        problems.push_back("the trailer's reserved word is not 0");
+    if (!view.foundStubRecord) {
+        problems.push_back("no record of offset 0: the directory has no end");
+        return problems;
+    }
+    const PackageEntry& stub = view.stubRecord;
+    uint64_t stubEnd = stub.compressedLength;
+    if (strncmp(stub.name, kStubRecordName, kNameSize) != 0)
+        problems.push_back("the stub's record is named \"" + EntryName(stub) + "\", not setup.exe");
+    if (stub.compressedLength != stub.uncompressedLength)
+        problems.push_back("the stub's record gives two different sizes");
+    if (stubEnd > view.directoryStart)
+        problems.push_back("the stub's record claims more than lies before the directory");
+
+    std::set<std::string> seen;
+    uint64_t expectedOffset = stubEnd;
+    // Walk order is the reverse of data order; check in data order.
+    for (auto it = view.members.rbegin(); it != view.members.rend(); ++it) {
+        const PackageEntry& entry = *it;
+        std::string name = EntryName(entry);
+        std::string where = "member \"" + name + "\": ";
+        if (!IsSafeMemberName(entry.name))
+            problems.push_back(where + "not a bare file name that can be installed safely");
+        else if (!seen.insert(Lower(name)).second)
+            problems.push_back(where + "a second member of the same name (letter case aside)");
+        uint64_t end = uint64_t(entry.offset) + entry.compressedLength;
+        if (entry.offset < stubEnd || end > view.directoryStart)
+            problems.push_back(where + "data lie outside the member area [" +
+                               std::to_string(stubEnd) + ", " +
+                               std::to_string(view.directoryStart) + ")");
+        else if (entry.offset != expectedOffset)
+            problems.push_back(where + "data at " + std::to_string(entry.offset) + ", expected " +
+                               std::to_string(expectedOffset));
+        expectedOffset = end;
+        if (entry.reserved != 0)
+            problems.push_back(where + "reserved field is not 0");
+        if (inflateMembers && end <= size) {
+            std::string problem;
+            if (!InflateMember(view, entry, nullptr, &problem))
+                problems.push_back(where + problem);
+        }
+    }
+    if (expectedOffset != view.directoryStart && problems.empty())
+        problems.push_back("member data end at " + std::to_string(expectedOffset) +
+                           " but the directory begins at " + std::to_string(view.directoryStart));
+    return problems;
+}
