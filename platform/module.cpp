@@ -13,6 +13,7 @@
 namespace {
 
 std::string moduleFileOverride;
+ExitProcessHook exitProcessHook = nullptr;
 
 // Any fixed, non-null value does: nothing but our own calls ever looks at it.
 HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
@@ -60,4 +61,12 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? kExecutableModule : nullptr;
 }
 
-void ExitProcess(UINT exitCode) { _exit(int(exitCode)); }
+void SetExitProcessHookForTesting(ExitProcessHook hook) {
+    exitProcessHook = hook;
+}
+
+void ExitProcess(UINT exitCode) {
+    if (exitProcessHook != nullptr)
+        exitProcessHook(exitCode);
+    _exit(int(exitCode));
+}

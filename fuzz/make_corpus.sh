@@ -1,0 +1,22 @@
+#!/bin/sh
+# Writes the seed corpus: small real installers made by the packer behind a tiny stub.
+# usage: fuzz/make_corpus.sh PATH-TO-trawlix-pack
+set -eu
+pack=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'stub of a test installer\n' >"$work/stub"
+printf 'A sample file of the Trawlix test installer.\n' >"$work/readme.txt"
+printf 'Licence: this is only a sample.\n' >"$work/license.txt"
+: >"$work/empty.dat"
+head -c 20000 /dev/zero >"$work/zeros.bin"
+# Bytes that deflate can't shrink, the same on every run.
+awk 'BEGIN { s = 1; for (i = 0; i < 300; i++) { s = (s * 1103515245 + 12345) % 2147483648; printf "%c", 33 + s % 90 } }' >"$work/noise.bin"
+mkdir -p "$here/corpus"
+"$pack" create -o "$here/corpus/stub-only" --stub "$work/stub"
+"$pack" create -o "$here/corpus/one-member" --stub "$work/stub" "$work/readme.txt"
+"$pack" create -o "$here/corpus/three-members" --stub "$work/stub" "$work/readme.txt" \
+    "$work/license.txt" "Form.TXT=$work/readme.txt"
+"$pack" create -o "$here/corpus/empty-member" --stub "$work/stub" "$work/empty.dat" "$work/readme.txt"
+"$pack" create -o "$here/corpus/zeros-and-noise" --stub "$work/stub" "$work/zeros.bin" "$work/noise.bin"
