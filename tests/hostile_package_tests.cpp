@@ -1,0 +1,490 @@
+// Crafted and damaged installers, each run through the installer (its check and extraction) and
+// through the packer's list, verify and extract: every one ends with its message and exit code,
+// leaves on disk only what it should, and never writes outside the install directory.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include <zlib.h>
+
+#include "tests/support/sandbox.h"
+
+namespace {
+
+const char kDamaged[] = "An error has been detected in the install file!\nInstallation aborted.\n";
+
+std::string Shown(const std::string& text) {
+    return "Install error: " + text + "\n";
+}
+std::string Creating(const std::string& name) {
+    return "Error creating  C:\\Trawlix\\" + name;
+}
+std::string Decompressing(const std::string& name) {
+    return "ERROR decompressing C:\\Trawlix\\" + name;
+}
+
+const Bytes kStub = TextBytes("MZ stub of a test installer; the package follows.\n");
+const std::string kReadme = "Read me: this installs a sample.\n";
+const std::string kLicense = "License: sample terms, nothing binding.\n";
+const std::string kForm = "Form: name, address, signature.\n";
+
+// Records: 0 the stub's, 1 readme.txt, 2 license.txt, 3 form.txt; the walk meets form.txt first.
+TestPackage Base() {
+    return BuildPackage(kStub, {{"readme.txt", TextBytes(kReadme)},
+                                {"license.txt", TextBytes(kLicense)},
+                                {"form.txt", TextBytes(kForm)}});
+}
+
+typedef std::map<std::string, std::string> Files;
+const Files kAllThree = {{"readme.txt", kReadme}, {"license.txt", kLicense}, {"form.txt", kForm}};
+
+// The base package with one record changed, the CRC-32 made right again.
+std::function<Bytes()> WithRecord(size_t record,
+                                  std::function<void(PackageEntry&, const TestPackage&)> change) {
+    return [record, change] {
+        TestPackage package = Base();
+        PackageEntry entry = package.Record(record);
+        change(entry, package);
+        package.SetRecord(record, entry);
+        package.FixCrc();
+        return package.bytes;
+    };
+}
+
+std::function<Bytes()> WithMiddleName(const std::string& field) {
+    return WithRecord(2, [field](PackageEntry& entry, const TestPackage&) {
+        memset(entry.name, 0, kNameSize);
+        memcpy(entry.name, field.data(), std::min(field.size(), kNameSize));
+    });
+}
+
+struct HostileCase {
+    std::string name;
+    std::function<Bytes()> make;
+    int exitCode;
+    std::string message; // the one text shown, or empty
+    Files files;         // the install directory afterwards
+    int list, verify, extract;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<HostileCase> Cases() {
+    std::vector<HostileCase> cases = {
+        {"TrailerOnly",
+         [] {
+             Bytes bytes(4, 0);
+             uint32_t crc = uint32_t(crc32(0, bytes.data(), 4));
+             bytes.resize(8);
+             WriteLE32(&bytes[4], crc);
+             return bytes;
+         },
+         1,
+         kDamaged,
+         {},
+         1,
+         1,
+         1},
+        // One member and no stub's record: the walk reaches the file's start and stops there.
+        {"NoStubRecordWalkReachesFileStart",
+         [] {
+             Bytes stream = Compress({});
+             Bytes bytes = stream;
+             bytes.insert(bytes.begin(), 'x');
+             PackageEntry entry = {1, uint32_t(stream.size()), 0, 0, "a.txt"};
+             bytes.resize(bytes.size() + kEntrySize);
+             EncodeEntry(entry, &bytes[bytes.size() - kEntrySize]);
+             bytes.resize(bytes.size() + kTrailerSize, 0);
+             WriteLE32(&bytes[bytes.size() - 4],
+                       uint32_t(crc32(0, bytes.data(), uInt(bytes.size() - 4))));
+             return bytes;
+         },
+         1,
+         kDamaged,
+         {{"a.txt", ""}},
+         1,
+         1,
+         1},
+        {"StubRecordOffsetNotZero",
+         WithRecord(0, [](PackageEntry& e, const TestPackage&) { e.offset = 5; }),
+         1,
+         Decompressing("setup.exe"),
+         {{"readme.txt", kReadme},
+          {"license.txt", kLicense},
+          {"form.txt", kForm},
+          {"setup.exe", ""}},
+         1,
+         1,
+         1},
+        {"SecondRecordOfOffsetZero",
+         WithRecord(2, [](PackageEntry& e, const TestPackage&) { e.offset = 0; }),
+         0,
+         "",
+         {{"form.txt", kForm}},
+         0,
+         1,
+         0},
+        {"DataOverlapWhole",
+         WithRecord(3,
+                    [](PackageEntry& e, const TestPackage& p) {
+                        PackageEntry readme = p.Record(1);
+                        e.offset = readme.offset;
+                        e.compressedLength = readme.compressedLength;
+                        e.uncompressedLength = readme.uncompressedLength;
+                    }),
+         0,
+         "",
+         {{"readme.txt", kReadme}, {"license.txt", kLicense}, {"form.txt", kReadme}},
+         0,
+         1,
+         0},
+        {"DataOverlapPartly",
+         WithRecord(
+             3, [](PackageEntry& e, const TestPackage& p) { e.offset = p.Record(1).offset + 2; }),
+         1,
+         Decompressing("form.txt"),
+         {{"form.txt", ""}},
+         0,
+         1,
+         1},
+        // Trailing bytes after a complete stream are never inflated, so this still installs.
+        {"DataRunIntoDirectory",
+         WithRecord(3,
+                    [](PackageEntry& e, const TestPackage& p) {
+                        e.compressedLength = uint32_t(p.recordAt[1] - e.offset);
+                    }),
+         0, "", kAllThree, 0, 1, 0},
+        {"DataRunPastOwnRecord",
+         WithRecord(3,
+                    [](PackageEntry& e, const TestPackage& p) {
+                        e.compressedLength = uint32_t(p.recordAt[3] + 1 - e.offset);
+                    }),
+         1,
+         Decompressing("form.txt"),
+         {},
+         0,
+         1,
+         0},
+        {"DataRunPastFileEnd",
+         WithRecord(3, [](PackageEntry& e,
+                          const TestPackage& p) { e.compressedLength = uint32_t(p.bytes.size()); }),
+         1,
+         Decompressing("form.txt"),
+         {},
+         0,
+         1,
+         1},
+        {"DataStartInsideStub",
+         WithRecord(1, [](PackageEntry& e, const TestPackage&) { e.offset = 2; }),
+         1,
+         Decompressing("readme.txt"),
+         {{"readme.txt", ""}, {"license.txt", kLicense}, {"form.txt", kForm}},
+         0,
+         1,
+         1},
+        {"OffsetAtTheTop",
+         WithRecord(3, [](PackageEntry& e, const TestPackage&) { e.offset = 0xFFFFFFFFu; }),
+         1,
+         Decompressing("form.txt"),
+         {},
+         0,
+         1,
+         1},
+    };
+
+    // Lengths of 0, 1 and the largest, for each of the two lengths of the first member walked.
+    for (uint32_t length : {0u, 1u, 0xFFFFFFFFu}) {
+        std::string suffix = length == 0xFFFFFFFFu ? "Max" : std::to_string(length);
+        cases.push_back(
+            {"CompressedLength" + suffix,
+             WithRecord(
+                 3, [length](PackageEntry& e, const TestPackage&) { e.compressedLength = length; }),
+             1, Decompressing("form.txt"),
+             length == 0xFFFFFFFFu ? Files{} : Files{{"form.txt", ""}}, 0, 1, 1});
+        cases.push_back(
+            {"UncompressedLength" + suffix,
+             WithRecord(3, [length](PackageEntry& e,
+                                    const TestPackage&) { e.uncompressedLength = length; }),
+             1,
+             Decompressing("form.txt"),
+             {{"form.txt", ""}},
+             0,
+             1,
+             1});
+    }
+    for (const std::string& content : {std::string(), std::string("1")}) {
+        cases.push_back({"RealMemberOf" + std::to_string(content.size()) + "Bytes",
+                         [content] {
+                             return BuildPackage(kStub, {{"readme.txt", TextBytes(kReadme)},
+                                                         {"tiny.dat", TextBytes(content)}})
+                                 .bytes;
+                         },
+                         0,
+                         "",
+                         {{"readme.txt", kReadme}, {"tiny.dat", content}},
+                         0,
+                         0,
+                         0});
+    }
+
+    // Names that are not a bare file name: refused before anything of them is written, after
+    // form.txt, the first member walked, was installed.
+    // Each with the name as the message shows it: controls as '?', at most 32 characters.
+    struct Refused {
+        const char* label;
+        std::string field;
+        std::string shown;
+    };
+    const std::vector<Refused> refused = {
+        {"DotDot", "..", ".."},
+        {"Dot", ".", "."},
+        {"DotDotSlash", "../up.txt", "../up.txt"},
+        {"DotDotBackslash", "..\\up.txt", "..\\up.txt"},
+        {"Slash", "sub/x.txt", "sub/x.txt"},
+        {"LeadingBackslash", "\\root.txt", "\\root.txt"},
+        {"AbsoluteHost", "/etc/trawlix", "/etc/trawlix"},
+        {"Colon", "a:b", "a:b"},
+        {"DriveRelative", "C:up.txt", "C:up.txt"},
+        {"DriveAbsolute", "C:\\up.txt", "C:\\up.txt"},
+        {"StreamName", "readme.txt:hidden", "readme.txt:hidden"},
+        {"DeviceCon", "CON", "CON"},
+        {"DeviceConLower", "con", "con"},
+        {"DeviceNulExtension", "nul.txt", "nul.txt"},
+        {"DeviceCom1", "COM1", "COM1"},
+        {"DeviceLptExtension", "lpt9.log", "lpt9.log"},
+        {"DeviceAuxBlank", "AUX .dat", "AUX .dat"},
+        {"TrailingDot", "name.", "name."},
+        {"TrailingBlank", "name ", "name "},
+        {"Tab", "tab\tname", "tab?name"},
+        {"Escape", "esc\x1b[2Jname", "esc?[2Jname"},
+        {"Delete", "del\x7fname", "del?name"},
+        {"Empty", "", ""},
+        {"Angle", "a<b>", "a<b>"},
+        {"Pipe", "a|b", "a|b"},
+        {"Wildcards", "a?*", "a?*"},
+        {"Quote", "a\"b", "a\"b"},
+        {"ThirtyTwoWithoutNul", std::string(32, 'n'), std::string(32, 'n')},
+    };
+    for (const Refused& r : refused)
+        cases.push_back({std::string("NameRefused") + r.label,
+                         WithMiddleName(r.field),
+                         1,
+                         Creating(r.shown),
+                         {{"form.txt", kForm}},
+                         0,
+                         1,
+                         1});
+    const std::vector<std::pair<std::string, std::string>> accepted = {
+        {"ThirtyOneWithNul", std::string(31, 'n')},
+        {"GarbageAfterNul", std::string("ok.txt\0junk after", 17)},
+        {"LeadingDot", ".profile"},
+        {"DotsInside", "...a"},
+        {"DeviceLikeStem", "CONFIG.SYS"},
+        {"EightBit", "na\xefve.txt"},
+    };
+    for (const auto& [label, field] : accepted) {
+        std::string name = field.substr(0, field.find('\0'));
+        cases.push_back({"NameAccepted" + label,
+                         WithMiddleName(field),
+                         0,
+                         "",
+                         {{"readme.txt", kReadme}, {name, kLicense}, {"form.txt", kForm}},
+                         0,
+                         0,
+                         0});
+    }
+
+    // Two members whose names differ only in letter case are one file on Windows: the second
+    // walked replaces the first and keeps the name the file was made with.
+    cases.push_back({"NamesDifferingInCase",
+                     [] {
+                         return BuildPackage(kStub, {{"readme.txt", TextBytes(kReadme)},
+                                                     {"Form.txt", TextBytes("first")},
+                                                     {"FORM.TXT", TextBytes("second")}})
+                             .bytes;
+                     },
+                     0,
+                     "",
+                     {{"readme.txt", kReadme}, {"FORM.TXT", "first"}},
+                     0,
+                     1,
+                     0});
+    return cases;
+}
+
+Files AsText(const std::map<std::string, Bytes>& files) {
+    Files text;
+    for (const auto& [name, bytes] : files)
+        text[name] = std::string(bytes.begin(), bytes.end());
+    return text;
+}
+
+class HostilePackage : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostilePackage, EndsAsItShouldAndTouchesNothingElse) {
+    const HostileCase& c = GetParam();
+    Sandbox sandbox;
+    Bytes installer = c.make();
+
+    RunResult run = sandbox.Install(installer);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.messages, c.message.empty() ? "" : Shown(c.message));
+    EXPECT_EQ(AsText(sandbox.InstalledFiles()), c.files);
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+
+    struct {
+        const char* command;
+        std::vector<std::string> args;
+        int expected;
+    } packer[] = {
+        {"list", {"list", sandbox.installerPath()}, c.list},
+        {"verify", {"verify", sandbox.installerPath()}, c.verify},
+        {"extract", {"extract", sandbox.installerPath(), "-d", sandbox.extractDir()}, c.extract}};
+    for (const auto& step : packer) {
+        CommandResult result = sandbox.Pack(step.args);
+        EXPECT_EQ(result.exitCode, step.expected) << step.command << ":\n" << result.errors;
+        EXPECT_FALSE(HasSanitizerReport(result.errors)) << step.command << ":\n" << result.errors;
+        // A bad package is always told on stderr, naming the installer or the file written.
+        if (result.exitCode != 0) {
+            EXPECT_TRUE(result.errors.find(sandbox.installerPath()) != std::string::npos ||
+                        result.errors.find(sandbox.extractDir()) != std::string::npos)
+                << step.command << ":\n"
+                << result.errors;
+        }
+    }
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePackage, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return info.param.name;
+                         });
+
+// Every region boundary of the base package, and one byte either side of each, inside the file.
+std::vector<size_t> CutPoints(const TestPackage& package) {
+    std::set<size_t> boundaries = {0, kStub.size(), package.bytes.size() - kTrailerSize,
+                                   package.bytes.size() - 4};
+    for (size_t i = 0; i < package.recordAt.size(); ++i) {
+        boundaries.insert(package.recordAt[i]);
+        PackageEntry entry = package.Record(i);
+        boundaries.insert(size_t(entry.offset) + entry.compressedLength);
+    }
+    std::set<size_t> cuts;
+    for (size_t boundary : boundaries)
+        for (size_t cut : {boundary - 1, boundary, boundary + 1})
+            if (cut < package.bytes.size())
+                cuts.insert(cut);
+    return std::vector<size_t>(cuts.begin(), cuts.end());
+}
+
+// Cut as it was, the file fails the check and nothing is written; cut and given a right CRC-32
+// again, whatever the walk then meets ends in one of the installer's messages, never a crash,
+// and never anything written outside the install directory.
+TEST(TruncatedPackage, AtEveryRegionBoundaryEndsWithAMessage) {
+    TestPackage package = Base();
+    const std::vector<std::string> kEnds = {Shown(kDamaged), "Install error: " + Creating(""),
+                                            "Install error: " + Decompressing("")};
+    for (size_t cut : CutPoints(package)) {
+        for (bool fixCrc : {false, true}) {
+            SCOPED_TRACE("cut at " + std::to_string(cut) + (fixCrc ? ", CRC-32 made right" : ""));
+            Bytes bytes(package.bytes.begin(), package.bytes.begin() + long(cut));
+            if (fixCrc && cut >= 4)
+                WriteLE32(&bytes[cut - 4], uint32_t(crc32(0, bytes.data(), uInt(cut - 4))));
+            Sandbox sandbox;
+            RunResult run = sandbox.Install(bytes);
+            if (!fixCrc || cut < 4) {
+                EXPECT_EQ(run.exitCode, 0);
+                EXPECT_EQ(run.messages, Shown(kDamaged));
+                EXPECT_TRUE(sandbox.InstalledFiles().empty());
+            } else if (run.exitCode == 0) {
+                // The walk met a record of offset 0 in what was left: a clean end.
+                EXPECT_EQ(run.messages, "");
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                bool known = false;
+                for (const std::string& end : kEnds)
+                    known = known || run.messages.compare(0, end.size(), end) == 0;
+                EXPECT_TRUE(known) << run.messages;
+                EXPECT_EQ(run.messages.find("Install error: ", 1), std::string::npos)
+                    << "more than one message: " << run.messages;
+            }
+            EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+            // Only verify must find fault with every cut; list and extract may find a clean end.
+            CommandResult verify = sandbox.Pack({"verify", sandbox.installerPath()});
+            EXPECT_EQ(verify.exitCode, 1) << verify.errors;
+            for (const CommandResult& result :
+                 {verify, sandbox.Pack({"list", sandbox.installerPath()}),
+                  sandbox.Pack({"extract", sandbox.installerPath(), "-d", sandbox.extractDir()})}) {
+                EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.errors;
+                EXPECT_FALSE(HasSanitizerReport(result.errors)) << result.errors;
+            }
+            EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+        }
+    }
+}
+
+// A member of 50 MB of zeros packs at more than 1,000:1 and installs whole; the same stream
+// behind lengths that lie is refused with its message and the member's file left empty.
+TEST(DeflateBomb, RealOneInstallsAndLyingLengthsAreRefused) {
+    const size_t kZeros = 50u << 20;
+    Bytes zeros(kZeros, 0);
+    TestPackage real =
+        BuildPackage(kStub, {{"readme.txt", TextBytes(kReadme)}, {"zeros.bin", zeros}});
+    ASSERT_GT(uint64_t(real.Record(2).uncompressedLength), 1000u * real.Record(2).compressedLength);
+    TestPackage small =
+        BuildPackage(kStub, {{"readme.txt", TextBytes(kReadme)}, {"zeros.bin", Bytes(1024, 0)}});
+
+    struct {
+        const char* name;
+        const TestPackage* package;
+        uint64_t claimed;
+        bool installs;
+    } cases[] = {
+        {"the true length", &real, kZeros, true},
+        {"one byte more", &real, kZeros + 1, false},
+        {"one byte less", &real, kZeros - 1, false},
+        {"far less", &real, 1000, false},
+        {"twice as much", &real, 2 * kZeros, false},
+        {"the largest length", &real, 0xFFFFFFFFu, false},
+        {"2,000:1 of a small stream", &small, 2000 * small.Record(2).compressedLength, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPackage package = *c.package;
+        PackageEntry entry = package.Record(2);
+        entry.uncompressedLength = uint32_t(c.claimed);
+        package.SetRecord(2, entry);
+        package.FixCrc();
+
+        Sandbox sandbox;
+        RunResult run = sandbox.Install(package.bytes);
+        std::map<std::string, Bytes> files = sandbox.InstalledFiles();
+        if (c.installs) {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.messages, "");
+            EXPECT_TRUE(files["zeros.bin"] == zeros);
+            EXPECT_EQ(files.size(), 2u);
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.messages, Shown(Decompressing("zeros.bin")));
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_TRUE(files["zeros.bin"].empty());
+        }
+        EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+        CommandResult verify = sandbox.Pack({"verify", sandbox.installerPath()});
+        EXPECT_EQ(verify.exitCode, c.installs ? 0 : 1) << verify.errors;
+        CommandResult extract =
+            sandbox.Pack({"extract", sandbox.installerPath(), "-d", sandbox.extractDir()});
+        EXPECT_EQ(extract.exitCode, c.installs ? 0 : 1) << extract.errors;
+        EXPECT_FALSE(HasSanitizerReport(verify.errors + extract.errors));
+        EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Runs a host program, as a user runs the packer from a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int exitCode = -1;  // -1 when it did not exit normally (a signal, a sanitizer abort)
+    std::string output; // stdout
+    std::string errors; // stderr
+};
+
+CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// True when text holds a report of AddressSanitizer, UndefinedBehaviorSanitizer or LeakSanitizer.
+bool HasSanitizerReport(const std::string& text);
