@@ -93,9 +93,14 @@ std::map<std::string, Bytes> Sandbox::InstalledFiles() const {
 std::string Sandbox::UnexpectedChanges() {
     std::map<std::string, TreeEntry> after = SnapshotTree(root());
     std::string changes = TreeChanges(before_, after, MayChange);
-    for (const auto& [path, entry] : after)
-        if (MayChange(path) && path != "extract" && path != "installer" && entry.type != 'f')
+    // What a run makes in the install or extract directory can only be a plain file.
+    for (const auto& [path, entry] : after) {
+        auto old = before_.find(path);
+        bool made = old == before_.end() || old->second.type != entry.type;
+        if (made && MayChange(path) && path != "extract" && path != "installer" &&
+            entry.type != 'f')
             changes += path + " is not a plain file\n";
+    }
     before_ = after;
     return changes;
 }
