@@ -21,6 +21,9 @@ bool CrcMatches(FILE* file) {
     unsigned char stored[4];
     if (covered < 0 || fread(stored, 4, 1, file) != 1)
         return false;
+    // No package reaches 2 GiB; past 4 GiB a 32-bit length would check only the file's start.
+    if (uint64_t(covered) > kMaxFileSize - 4)
+        return false;
     // One extra byte keeps malloc(0) of a 4-byte file from looking like a failed allocation.
     unsigned char* data = static_cast<unsigned char*>(malloc(size_t(covered) + 1));
     if (data == nullptr)

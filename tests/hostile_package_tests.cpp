@@ -487,4 +487,28 @@ TEST(DeflateBomb, RealOneInstallsAndLyingLengthsAreRefused) {
     }
 }
 
+// A file of 4 GiB and more: a CRC-32 over its first bytes alone must not pass for the whole file.
+// The file is sparse, so it costs no disk; a check that read it would cost 4 GiB of memory.
+TEST(HugePackage, FourGibAndMoreFailsTheCheck) {
+    TestPackage package = Base();
+    size_t covered = package.bytes.size() - 4;
+    Sandbox sandbox;
+    FILE* file = fopen(sandbox.installerPath().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(package.bytes.data(), covered, 1, file), 1u);
+    // Covered length 2^32 + covered: a 32-bit length of it is the covered length of the base.
+    unsigned char crc[4];
+    WriteLE32(crc, uint32_t(crc32(0, package.bytes.data(), uInt(covered))));
+    ASSERT_EQ(fseeko(file, off_t(1) << 32, SEEK_CUR), 0);
+    ASSERT_EQ(fwrite(crc, 4, 1, file), 1u);
+    ASSERT_EQ(fclose(file), 0);
+    sandbox.UnexpectedChanges();
+
+    RunResult run = sandbox.InstallAsWritten();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.messages, Shown(kDamaged));
+    EXPECT_TRUE(sandbox.InstalledFiles().empty());
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
+
 } // namespace

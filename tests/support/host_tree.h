@@ -9,7 +9,8 @@
 struct TreeEntry {
     char type = '?'; // 'f' plain file, 'd' directory, 'l' symbolic link (never followed), '?' other
     uint64_t size = 0;
-    uint32_t crc = 0; // of a plain file's content, or a link's target
+    uint32_t crc = 0;     // of a plain file's content (up to 64 MiB), or a link's target
+    int64_t modified = 0; // a plain file's modification time, in nanoseconds
 };
 
 // Every entry under root, by its path relative to root.

@@ -57,6 +57,10 @@ Sandbox::Sandbox() {
 
 RunResult Sandbox::Install(const Bytes& installer) {
     WriteBytes(installerPath(), installer);
+    return InstallAsWritten();
+}
+
+RunResult Sandbox::InstallAsWritten() {
     ScopedTmpdir tmp(root() + "/tmp");
     return RunInChild(installerPath(), prefix(), [] {
         FILE* package = VerifyPackage();

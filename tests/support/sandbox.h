@@ -26,6 +26,8 @@ public:
     // VerifyPackage, then ExtractAll into C:\Trawlix when the check passed, in a child process
     // whose own file is installer; exits as the driver does (0 after a failed check).
     RunResult Install(const Bytes& installer);
+    // The same with the installer file as it already is at installerPath().
+    RunResult InstallAsWritten();
     // The packer with args, TMPDIR pointing into the sandbox.
     CommandResult Pack(const std::vector<std::string>& args);
 
