@@ -42,7 +42,9 @@ TEST(ShellLinkFile, LaysOutHeaderLinkInfoAndName) {
     Le(&expected, 0, 4); // icon index
     Le(&expected, 1, 4); // SW_SHOWNORMAL
     Le(&expected, 0, 2); // hot key
-    Le(&expected, 0, 10);
+    Le(&expected, 0, 2); // reserved
+    Le(&expected, 0, 4);
+    Le(&expected, 0, 4);
     ASSERT_EQ(expected.size(), 76u);
     // LinkInfo: 28-byte header, a 17-byte VolumeID, the local path, an empty suffix.
     Le(&expected, 28 + 17 + 23 + 1, 4);
