@@ -60,6 +60,4 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? kExecutableModule : nullptr;
 }
 
-void ExitProcess(UINT exitCode) {
-    _exit(int(exitCode));
-}
+void ExitProcess(UINT exitCode) { _exit(int(exitCode)); }

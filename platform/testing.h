@@ -1,13 +1,13 @@
 // Hooks for tests that run the installer in-process. The installer never calls these.
 #pragma once
 
-// Makes GetModuleFileNameA report hostPath (a host path) as the running executable, so a test
-// can run the installer's code against an installer file of its own; null restores the real one.
-void SetModuleFileForTesting(const char* hostPath);
-
 #include <string>
 
 #include "platform/win_types.h"
+
+// Makes GetModuleFileNameA report hostPath (a host path) as the running executable, so a test
+// can run the installer's code against an installer file of its own; null restores the real one.
+void SetModuleFileForTesting(const char* hostPath);
 
 // COM failures the platform never shows by itself, for tests of its callers. The default value
 // injects nothing.
