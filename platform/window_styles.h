@@ -1,4 +1,5 @@
 // Window, dialog and control style bits with their Windows values, as dialog templates carry them.
+// The resource script includes this file too, so it holds nothing but #defines.
 #pragma once
 
 #define WS_OVERLAPPED 0x00000000L
