@@ -6,7 +6,8 @@
 // otherwise it returns false and leaves `result` untouched. Strings are UTF-16 in the template;
 // they come out as 8-bit text with each code unit below 0x100 kept as its byte and any other
 // turned into '?'. A control id is kept as stored: 16 bits in a DLGTEMPLATE, so "no id" (-1)
-// reads as 0xFFFF there, and 32 bits in a DLGTEMPLATEEX.
+// reads as 0xFFFF there, and 32 bits in a DLGTEMPLATEEX. A control's creation data is the
+// number of bytes its count word gives, taken from just after that word.
 #pragma once
 
 #include "platform/win_types.h"

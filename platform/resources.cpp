@@ -5,7 +5,7 @@
 // An HRSRC is the address of the entry in EmbeddedResources(); an HGLOBAL is the data's address.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (module != nullptr && module != GetModuleHandleA(nullptr)) {
-        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     const ResourceEntry* entry = FindResourceEntry(EmbeddedResources(), type, name);

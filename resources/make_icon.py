@@ -9,17 +9,15 @@ import struct
 import sys
 
 SIZE = 32
-TRANSPARENT, BLACK, RED, SILVER, GREY, WHITE = -1, 0, 1, 7, 8, 15
+TRANSPARENT, BLACK, RED, SILVER, GREY, WHITE = -1, 0, 1, 7, 8, 15  # palette indexes
 
-# The standard 16-colour palette, in the order Windows uses (blue, green, red, reserved).
+# The standard 16-colour palette as red, green, blue; the bitmap stores each as blue, green, red.
 PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
     (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
     (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
     (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
-# The palette lists RGB; index 1 is dark red, as on Windows.
-
 
 def draw():
     pixels = [[TRANSPARENT] * SIZE for _ in range(SIZE)]
