@@ -48,12 +48,12 @@ bool WriteAll(int descriptor, const unsigned char* data, size_t size) {
 // A new file beside hostPath with a name no one else uses, created with the usual permissions.
 int CreateTemporary(const std::string& hostPath, std::string* temporaryPath) {
     static unsigned counter = 0;
-    std::string base = ParentOf(hostPath) + "/.";
-    base += hostPath.substr(hostPath.find_last_of('/') + 1);
+    // A short name of its own, so that a file name near the length limit still gets one.
+    std::string base = ParentOf(hostPath) + "/";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", long(getpid()), counter++);
-        *temporaryPath = base + suffix;
+        char name[48];
+        snprintf(name, sizeof name, ".replace-%ld-%u.tmp", long(getpid()), counter++);
+        *temporaryPath = base + name;
         int descriptor =
             open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST)

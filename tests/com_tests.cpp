@@ -148,22 +148,25 @@ TEST(ShellLinkObject, SavesARealLinkOrAWindowsError) {
 
         struct Case {
             const char* name;
-            const char* path;
+            std::string path;
             HRESULT result;
-            const char* hostFile; // where the link lands, under drive_c; null when nowhere
+            std::string hostFile; // where the link lands, under drive_c; empty when nowhere
         };
+        std::string longName = std::string(246, 'n') + ".lnk";
         const Case cases[] = {
             {"new link", "C:\\links\\new.lnk", S_OK, "links/new.lnk"},
             {"old file of another case replaced", "C:\\Links\\old.lnk", S_OK, "links/OLD.LNK"},
-            {"no such folder", "C:\\missing\\a.lnk", HRESULT(0x80070003), nullptr},
-            {"a folder in the way", "C:\\links\\dir.lnk", E_ACCESSDENIED, nullptr},
-            {"name Windows refuses", "C:\\links\\a?.lnk", HRESULT(0x8007007B), nullptr},
-            {"unknown drive", "Q:\\a.lnk", HRESULT(0x80070003), nullptr},
+            {"a name at the length limit", "C:\\links\\" + longName, S_OK, "links/" + longName},
+            {"no such folder", "C:\\missing\\a.lnk", HRESULT(0x80070003), ""},
+            {"a folder in the way", "C:\\links\\dir.lnk", E_ACCESSDENIED, ""},
+            {"name Windows refuses", "C:\\links\\a?.lnk", HRESULT(0x8007007B), ""},
+            {"unknown drive", "Q:\\a.lnk", HRESULT(0x80070003), ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(SaveLink(c.path, "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"), c.result);
-            if (c.hostFile == nullptr)
+            EXPECT_EQ(SaveLink(c.path.c_str(), "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"),
+                      c.result);
+            if (c.hostFile.empty())
                 continue;
             ShellLinkView view;
             std::string what;
@@ -177,7 +180,7 @@ TEST(ShellLinkObject, SavesARealLinkOrAWindowsError) {
         }
         // Nothing half-written stays behind: no temporary file, the folder in the way untouched.
         EXPECT_EQ(Listing(machine.OnDriveC("links")),
-                  (std::vector<std::string>{"Dir.lnk", "OLD.LNK", "new.lnk"}));
+                  (std::vector<std::string>{"Dir.lnk", "OLD.LNK", "new.lnk", longName}));
         EXPECT_TRUE(std::filesystem::is_directory(machine.OnDriveC("links/Dir.lnk")));
     });
 }
