@@ -217,4 +217,34 @@ TEST(InstallDirectoryIsAPlainFile, FirstMemberFailsAndTheFileIsKept) {
     EXPECT_EQ(sandbox.UnexpectedChanges(), "");
 }
 
+// The packer on a full disk: create leaves an installer that was there as it was and no
+// unfinished copy beside it; extract says which member did not fit.
+TEST(FullDisk, PackerFailsWithItsMessageAndLeavesNoHalfFile) {
+    Sandbox sandbox;
+    std::string small = sandbox.root() + "/small";
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    Mount disk("tmpfs", small, "tmpfs", 0, "size=64k");
+    SKIP_UNLESS_MOUNTED(disk);
+    const Bytes kOld = TextBytes("an installer made before\n");
+    WriteBytes(small + "/Trawlix-Setup", kOld);
+    WriteBytes(sandbox.root() + "/stub", kStub);
+    WriteBytes(sandbox.root() + "/big.bin", Pattern(1 << 20, 7));
+
+    CommandResult create = sandbox.Pack({"create", "-o", small + "/Trawlix-Setup", "--stub",
+                                         sandbox.root() + "/stub", sandbox.root() + "/big.bin"});
+    EXPECT_EQ(create.exitCode, 1);
+    EXPECT_NE(create.errors.find(small + "/Trawlix-Setup"), std::string::npos) << create.errors;
+    std::map<std::string, TreeEntry> left = SnapshotTree(small);
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_TRUE(ReadBytes(small + "/Trawlix-Setup") == kOld);
+
+    WriteBytes(sandbox.installerPath(),
+               BuildPackage(kStub, {{"big.bin", Pattern(1 << 20, 7)}}).bytes);
+    CommandResult extract = sandbox.Pack({"extract", sandbox.installerPath(), "-d", small});
+    EXPECT_EQ(extract.exitCode, 1);
+    EXPECT_NE(extract.errors.find(small + "/big.bin"), std::string::npos) << extract.errors;
+    EXPECT_TRUE(ReadBytes(small + "/Trawlix-Setup") == kOld);
+    EXPECT_FALSE(HasSanitizerReport(create.errors + extract.errors));
+}
+
 } // namespace
