@@ -80,9 +80,8 @@ std::string CurrentDirectory() {
 
 std::string PrefixRoot() {
     const char* configured = getenv("WINEPREFIX");
-    std::string root = configured != nullptr && configured[0] != '\0'
-                           ? std::string(configured)
-                           : HomeDirectory() + "/.wine";
+    std::string root = configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                                      : HomeDirectory() + "/.wine";
     if (!Exists(root + "/dosdevices")) {
         mkdir(root.c_str(), 0755);
         mkdir((root + "/drive_c").c_str(), 0755);
