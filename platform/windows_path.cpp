@@ -1,5 +1,7 @@
 #include "platform/windows_path.h"
 
+#include "common/windows_names.h"
+
 #include <ctype.h>
 #include <dirent.h>
 #include <limits.h>
@@ -35,21 +37,6 @@ void MakeLink(const std::string& target, const std::string& link) {
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
-
-// Windows reserves these names in every directory, with or without an extension.
-bool IsDeviceName(const std::string& component) {
-    std::string stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char& c : stem)
-        c = char(toupper((unsigned char)c));
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : kDevices)
-        if (stem == device)
-            return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           isdigit((unsigned char)stem[3]);
 }
 
 // The entry of dir whose name equals component without regard to case; component itself when
@@ -140,7 +127,7 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
                 return false;
             }
         }
-        if (component.empty() || IsDeviceName(component)) {
+        if (component.empty() || IsWindowsDeviceName(component.c_str(), component.size())) {
             *error = ERROR_INVALID_NAME;
             return false;
         }
