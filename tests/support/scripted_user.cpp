@@ -53,3 +53,13 @@ bool ScreenShows(const TestDialog& dialog, const std::string& text) {
             return true;
     return false;
 }
+
+bool TabTo(TestDialog& dialog, int id) {
+    for (size_t tabs = 0; tabs <= dialog.controls().size(); ++tabs) {
+        for (const TestControl& control : dialog.controls())
+            if (control.focused && control.id == id)
+                return true;
+        dialog.Press(DialogKey::Tab);
+    }
+    return false;
+}

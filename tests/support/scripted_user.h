@@ -33,6 +33,8 @@ private:
 // Common steps.
 ScriptedUser::Step Press(DialogKey key);
 ScriptedUser::Step Leave(); // does nothing: the dialog is left open
+// Tabs until control id has the focus, as a user would; false when it never gets it.
+bool TabTo(TestDialog& dialog, int id);
 std::string ControlText(const TestDialog& dialog, int id);
 bool ControlChecked(const TestDialog& dialog, int id);
 bool ScreenShows(const TestDialog& dialog, const std::string& text);
