@@ -10,6 +10,8 @@ char AsciiOf(const Cell& cell) {
         return '-';
     case Line::Vertical:
         return '|';
+    case Line::ScrollTrack:
+        return ':';
     default:
         return '+';
     }

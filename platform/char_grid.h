@@ -23,7 +23,8 @@ enum class Line : uint8_t {
     TopLeft,
     TopRight,
     BottomLeft,
-    BottomRight
+    BottomRight,
+    ScrollTrack,
 };
 
 struct Cell {

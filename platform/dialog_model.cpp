@@ -8,8 +8,6 @@ const char kCloseKeyName[] = "F4";
 
 namespace {
 
-using namespace dialog_style;
-
 constexpr WPARAM kClicked = 0;      // BN_CLICKED
 constexpr WPARAM kChanged = 0x0300; // EN_CHANGE
 constexpr int kTabWidth = 8;        // an edit's tab stops: 32 dialog units
@@ -27,21 +25,21 @@ int ToCells(int units, int perCell) {
 
 ControlKind KindOf(const ControlSpec& spec) {
     if (spec.className == "BUTTON") {
-        switch (spec.style & kButtonTypeMask) {
-        case kDefPushButton:
+        switch (spec.style & BS_TYPEMASK) {
+        case BS_DEFPUSHBUTTON:
             return ControlKind::DefaultPushButton;
-        case kCheckBox:
-        case kAutoCheckBox:
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
             return ControlKind::CheckBox;
-        case kGroupBox:
+        case BS_GROUPBOX:
             return ControlKind::GroupBox;
         default:
             return ControlKind::PushButton;
         }
     }
     if (spec.className == "EDIT")
-        return (spec.style & kEditMultiLine) ? ControlKind::TextBox : ControlKind::LineEdit;
-    if (spec.className == "STATIC" && (spec.style & kStaticTypeMask) == kStaticIcon)
+        return (spec.style & ES_MULTILINE) ? ControlKind::TextBox : ControlKind::LineEdit;
+    if (spec.className == "STATIC" && (spec.style & SS_TYPEMASK) == SS_ICON)
         return ControlKind::Icon;
     return ControlKind::Text;
 }
@@ -178,8 +176,12 @@ void DialogModel::SetText(Control& control, const std::string& text) {
     control.allSelected = false;
 }
 
+// A one-line box has its brackets; a multi-line one its frame, a blank margin on each side and
+// its scroll bar.
 int DialogModel::TextColumns(const Control& control) const {
-    int frame = 2 + ((control.kind == ControlKind::TextBox && (control.style & kVScroll)) ? 1 : 0);
+    int frame = 2;
+    if (control.kind == ControlKind::TextBox)
+        frame += 2 + ((control.style & WS_VSCROLL) ? 1 : 0);
     return std::max(1, int(control.rect.right - control.rect.left) - frame);
 }
 
@@ -253,6 +255,17 @@ int DialogModel::HitTest(int row, int col) const {
     return -1;
 }
 
+bool DialogModel::RowTaken(int row, int left, int right, size_t except) const {
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (i == except || controls_[i].kind == ControlKind::GroupBox)
+            continue;
+        RECT r = ScreenRect(controls_[i]);
+        if (row >= r.top && row < r.bottom && left < r.right && right > r.left)
+            return true;
+    }
+    return false;
+}
+
 bool DialogModel::OnCloseBox(int row, int col) const {
     return hasCloseBox() && row == window_.top && col >= window_.right - 4 &&
            col < window_.right - 1;
@@ -263,7 +276,7 @@ std::optional<Command> DialogModel::Click(int index) {
     if (!control.enabled())
         return std::nullopt;
     if (control.kind == ControlKind::CheckBox) {
-        if ((control.style & kButtonTypeMask) == kAutoCheckBox)
+        if ((control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX)
             control.checked = !control.checked;
         return Command{CommandOf(control.id, kClicked), index};
     }
@@ -479,15 +492,19 @@ void DialogModel::Draw(CharGrid& grid) const {
             std::vector<std::string> lines;
             for (const std::string& line : SplitLines(control.text))
                 WrapInto(line, size_t(room), lines);
-            uint32_t align = control.style & kStaticTypeMask;
+            uint32_t align = control.style & SS_TYPEMASK;
             for (size_t n = 0; n < lines.size(); ++n) {
                 int length = int(lines[n].size());
                 int col = r.left;
-                if (align == kStaticCenter && length < width)
+                if (align == SS_CENTER && length < width)
                     col += (width - length) / 2;
-                else if (align == kStaticRight && length < width)
+                else if (align == SS_RIGHT && length < width)
                     col += width - length;
-                paint.Text(r.top + int(n), col, lines[n], style);
+                int row = r.top + int(n);
+                // Below its own rectangle a text goes on only over cells no other control has.
+                if (row >= r.bottom && RowTaken(row, col, col + length, i))
+                    break;
+                paint.Text(row, col, lines[n], style);
             }
             break;
         }
@@ -514,12 +531,12 @@ void DialogModel::Draw(CharGrid& grid) const {
             std::vector<std::string> lines = WrappedLines(control);
             int rows = TextRows(control);
             for (int n = 0; n < rows && control.scroll + size_t(n) < lines.size(); ++n)
-                paint.Text(r.top + 1 + n, r.left + 1, lines[control.scroll + size_t(n)], style);
-            if (control.style & kVScroll) {
+                paint.Text(r.top + 1 + n, r.left + 2, lines[control.scroll + size_t(n)], style);
+            if (control.style & WS_VSCROLL) {
                 int col = r.right - 2;
                 int last = std::max(0, int(lines.size()) - rows);
                 for (int n = 0; n < rows; ++n)
-                    paint.Put(r.top + 1 + n, col, '.', style);
+                    paint.PutLine(r.top + 1 + n, col, Line::ScrollTrack, style);
                 if (rows >= 3) {
                     int track = rows - 2;
                     int thumb = last == 0 ? 0 : int(long(track - 1) * long(control.scroll) / last);

@@ -16,31 +16,7 @@
 
 #include "platform/char_grid.h"
 #include "platform/win_types.h"
-
-// The window and control styles the manager acts on, by their Windows values.
-namespace dialog_style {
-constexpr uint32_t kTabStop = 0x00010000;
-constexpr uint32_t kGroup = 0x00020000;
-constexpr uint32_t kVScroll = 0x00200000;
-constexpr uint32_t kBorder = 0x00800000;
-constexpr uint32_t kSysMenu = 0x00080000;
-constexpr uint32_t kDisabled = 0x08000000;
-constexpr uint32_t kVisible = 0x10000000;
-constexpr uint32_t kButtonTypeMask = 0x0000000F;
-constexpr uint32_t kPushButton = 0x0;
-constexpr uint32_t kDefPushButton = 0x1;
-constexpr uint32_t kCheckBox = 0x2;
-constexpr uint32_t kAutoCheckBox = 0x3;
-constexpr uint32_t kGroupBox = 0x7;
-constexpr uint32_t kStaticTypeMask = 0x0000001F;
-constexpr uint32_t kStaticLeft = 0x0;
-constexpr uint32_t kStaticCenter = 0x1;
-constexpr uint32_t kStaticRight = 0x2;
-constexpr uint32_t kStaticIcon = 0x3;
-constexpr uint32_t kEditMultiLine = 0x0004;
-constexpr uint32_t kEditAutoHScroll = 0x0080;
-constexpr uint32_t kEditReadOnly = 0x0800;
-} // namespace dialog_style
+#include "platform/window_styles.h"
 
 // One control as a template gives it; the class is "BUTTON", "EDIT" or "STATIC" (upper case).
 struct ControlSpec {
@@ -78,9 +54,9 @@ struct Control {
     bool checked = false;
     RECT rect = {}; // client cells, right and bottom exclusive
 
-    bool enabled() const { return (style & dialog_style::kDisabled) == 0; }
-    bool tabStop() const { return (style & dialog_style::kTabStop) != 0; }
-    bool readOnly() const { return (style & dialog_style::kEditReadOnly) != 0; }
+    bool enabled() const { return (style & WS_DISABLED) == 0; }
+    bool tabStop() const { return (style & WS_TABSTOP) != 0; }
+    bool readOnly() const { return (style & ES_READONLY) != 0; }
 
     // Edit state: caret as a byte offset, first visible column (one line) or line (multi-line),
     // and whether the whole text is selected, as after the dialog manager tabs into an edit.
@@ -133,7 +109,7 @@ public:
     explicit DialogModel(const DialogSpec& spec);
 
     const std::string& title() const { return title_; }
-    bool hasCloseBox() const { return (style_ & dialog_style::kSysMenu) != 0; }
+    bool hasCloseBox() const { return (style_ & WS_SYSMENU) != 0; }
     RECT windowRect() const { return window_; }
     void Move(int x, int y, int width, int height);
 
@@ -172,6 +148,7 @@ private:
     int DefaultButton() const;
     int HitTest(int row, int col) const;
     bool OnCloseBox(int row, int col) const;
+    bool RowTaken(int row, int left, int right, size_t except) const;
     std::optional<Command> Click(int index);
     std::optional<Command> EditKey(Control& control, const Input& input);
     void ScrollBox(Control& control, long lines);

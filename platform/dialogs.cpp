@@ -212,16 +212,16 @@ DialogSpec MessageBoxSpec(const char* text, const char* caption) {
     }
     int cells = std::max({textWidth + 4, int(strlen(caption)) + 14, 16});
     DialogSpec spec;
-    spec.style = dialog_style::kSysMenu;
+    spec.style = WS_SYSMENU;
     spec.title = caption;
     spec.cx = cells * 4;
     spec.cy = (lines + 4) * 8;
     spec.controls.push_back(
-        ControlSpec{-1, "STATIC", dialog_style::kStaticLeft, text, 8, 8, textWidth * 4, lines * 8});
+        ControlSpec{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
     int buttonCells = 8;
-    spec.controls.push_back(
-        ControlSpec{IDOK, "BUTTON", dialog_style::kDefPushButton | dialog_style::kTabStop, "OK",
-                    (cells - buttonCells) / 2 * 4, (lines + 2) * 8, buttonCells * 4, 8});
+    spec.controls.push_back(ControlSpec{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, "OK",
+                                        (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
+                                        buttonCells * 4, 8});
     return spec;
 }
 

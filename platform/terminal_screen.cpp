@@ -25,6 +25,8 @@ chtype LineChar(Line line) {
         return ACS_LLCORNER;
     case Line::BottomRight:
         return ACS_LRCORNER;
+    case Line::ScrollTrack:
+        return ACS_CKBOARD;
     case Line::None:
         break;
     }

@@ -9,29 +9,28 @@
 
 namespace {
 
-using namespace dialog_style;
-
-constexpr uint32_t kButton = kTabStop;
-constexpr uint32_t kBox = kAutoCheckBox | kTabStop | kGroup;
+constexpr uint32_t kButton = WS_TABSTOP;
+constexpr uint32_t kBox = BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
 
 // One control of every kind the installer's templates use, plus a disabled box.
-DialogSpec SampleSpec(uint32_t style = kSysMenu) {
+DialogSpec SampleSpec(uint32_t style = WS_SYSMENU) {
     DialogSpec spec;
     spec.style = style;
     spec.title = "Sample dialog";
     spec.cx = 200;
     spec.cy = 160;
     spec.controls = {
-        {1, "BUTTON", kDefPushButton | kButton, "OK", 143, 140, 50, 14},
-        {2, "BUTTON", kPushButton | kButton, "Cancel", 7, 140, 50, 14},
-        {-1, "STATIC", kStaticCenter | kGroup, "Centred\n line two", 40, 4, 120, 16},
+        {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, "OK", 143, 140, 50, 14},
+        {2, "BUTTON", BS_PUSHBUTTON | kButton, "Cancel", 7, 140, 50, 14},
+        {-1, "STATIC", SS_CENTER | WS_GROUP, "Centred\n line two", 40, 4, 120, 16},
         {10, "BUTTON", kBox, "  Tick me", 20, 24, 100, 10},
-        {11, "BUTTON", kBox | kDisabled, "", 20, 36, 11, 10},
-        {-1, "BUTTON", kGroupBox, "Frame", 7, 48, 186, 24},
-        {12, "EDIT", kEditAutoHScroll | kBorder | kTabStop | kGroup, "C:\\Start", 17, 56, 44, 14},
-        {13, "EDIT", kEditMultiLine | kEditReadOnly | kVScroll | kBorder | kTabStop, "", 7, 76, 100,
-         56},
-        {-1, "STATIC", kStaticIcon, "", 170, 4, 18, 20},
+        {11, "BUTTON", kBox | WS_DISABLED, "", 20, 36, 11, 10},
+        {-1, "BUTTON", BS_GROUPBOX, "Frame", 7, 48, 186, 24},
+        {12, "EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, "C:\\Start", 17, 56, 44,
+         14},
+        {13, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, "", 7, 76,
+         100, 56},
+        {-1, "STATIC", SS_ICON, "", 170, 4, 18, 20},
     };
     return spec;
 }
@@ -93,7 +92,7 @@ TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
         {{1000, "BUTTON", kBox, "", 41, 94, 104, 10}, {10, 12, 36, 13}},
         {{1001, "BUTTON", kBox, "", 41, 118, 11, 10}, {10, 15, 13, 16}},
         {{-1, "STATIC", 0, "", 57, 119, 74, 8}, {14, 15, 33, 16}},
-        {{1006, "EDIT", kEditMultiLine, "", 7, 27, 323, 152}, {2, 3, 83, 22}},
+        {{1006, "EDIT", ES_MULTILINE, "", 7, 27, 323, 152}, {2, 3, 83, 22}},
         // Tiny controls still take a cell.
         {{-1, "STATIC", 0, "", 0, 0, 1, 1}, {0, 0, 1, 1}},
     };
@@ -136,19 +135,19 @@ TEST(DialogModel, KeysSendTheCommandsTheProceduresRelyOn) {
         uint32_t dialogStyle;
         std::optional<WPARAM> command;
     } cases[] = {
-        {"Enter on the default button", 1, InputKind::Enter, kSysMenu, WPARAM(1)},
-        {"Enter on a focused push button", 2, InputKind::Enter, kSysMenu, WPARAM(2)},
-        {"Enter in the one-line box", 12, InputKind::Enter, kSysMenu, WPARAM(1)},
-        {"Enter in the read-only box", 13, InputKind::Enter, kSysMenu, WPARAM(1)},
-        {"Enter on a check box", 10, InputKind::Enter, kSysMenu, WPARAM(1)},
-        {"Escape in the read-only box", 13, InputKind::Escape, kSysMenu, WPARAM(2)},
+        {"Enter on the default button", 1, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter on a focused push button", 2, InputKind::Enter, WS_SYSMENU, WPARAM(2)},
+        {"Enter in the one-line box", 12, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter in the read-only box", 13, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter on a check box", 10, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Escape in the read-only box", 13, InputKind::Escape, WS_SYSMENU, WPARAM(2)},
         {"Escape without a close box", 1, InputKind::Escape, 0, WPARAM(2)},
-        {"close key with a close box", 12, InputKind::Close, kSysMenu, WPARAM(2)},
+        {"close key with a close box", 12, InputKind::Close, WS_SYSMENU, WPARAM(2)},
         {"close key without a close box", 1, InputKind::Close, 0, none},
-        {"Space on a push button", 2, InputKind::Space, kSysMenu, WPARAM(2)},
-        {"Space on a check box: id and code 0", 10, InputKind::Space, kSysMenu, WPARAM(10)},
-        {"Tab sends nothing", 1, InputKind::Tab, kSysMenu, none},
-        {"typing sends the edit's change note", 12, InputKind::Character, kSysMenu,
+        {"Space on a push button", 2, InputKind::Space, WS_SYSMENU, WPARAM(2)},
+        {"Space on a check box: id and code 0", 10, InputKind::Space, WS_SYSMENU, WPARAM(10)},
+        {"Tab sends nothing", 1, InputKind::Tab, WS_SYSMENU, none},
+        {"typing sends the edit's change note", 12, InputKind::Character, WS_SYSMENU,
          WPARAM(12) | (WPARAM(0x0300) << 16)},
     };
     for (const Case& c : cases) {
