@@ -138,7 +138,7 @@ bool Open() {
         if (screen == nullptr)
             return false;
         set_term(screen);
-        raw();
+        cbreak();
         noecho();
         nonl();
         keypad(stdscr, TRUE);

@@ -303,6 +303,38 @@ TEST_F(DialogProcedures, ReplaceAndCompleteGiveOneOnlyForTheirButton) {
     }
 }
 
+TEST_F(DialogProcedures, CallsOnWindowsThatAreGoneFailSafely) {
+    HWND closed = nullptr;
+    HWND closedBox = nullptr;
+    char tiny[1] = {'x'};
+    int tinyLength = -1;
+    ScriptedUser user;
+    user.Then("Trawlix installation", [&](TestDialog& dialog) {
+        closed = dialog.window();
+        closedBox = GetDlgItem(closed, IDC_INSTALL_DIR);
+        tinyLength = GetWindowTextA(closedBox, tiny, 1);
+        EXPECT_EQ(GetDlgItem(closed, 4242), nullptr);
+        EXPECT_FALSE(SetDlgItemTextA(closed, 4242, "x"));
+        EXPECT_EQ(IsDlgButtonChecked(closed, IDC_INSTALL_DIR), 0u);
+        dialog.Press(DialogKey::Escape);
+    });
+    user.Install();
+    ASSERT_EQ(ShowDialog(IDD_OPTIONS, OptionsDialogProc), 0);
+    EXPECT_EQ(tinyLength, 0);
+    EXPECT_EQ(tiny[0], '\0');
+
+    char text[MAX_PATH] = "unchanged";
+    RECT rect{1, 2, 3, 4};
+    EXPECT_EQ(GetWindowTextA(closedBox, text, MAX_PATH), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(GetWindowRect(closed, &rect));
+    EXPECT_FALSE(MoveWindow(closed, 0, 0, 1, 1, TRUE));
+    EXPECT_FALSE(EndDialog(closed, 1));
+    EXPECT_FALSE(SetDlgItemTextA(closed, IDC_INSTALL_DIR, "x"));
+    EXPECT_EQ(GetDlgItem(closed, IDC_INSTALL_DIR), nullptr);
+    EXPECT_EQ(SendDlgItemMessageA(closed, IDC_DESKTOP_SHORTCUT, BM_SETCHECK, BST_CHECKED, 0), 0);
+}
+
 TEST_F(DialogProcedures, MissingTemplateGivesMinusOne) {
     ScriptedUser user;
     user.Install();

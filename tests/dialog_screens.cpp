@@ -38,20 +38,22 @@ int main() {
     moduleInstance = GetModuleHandleA(nullptr);
     CopyPath(setupOptions.installDir, kDefaultInstallDir);
     SetDialogDriverForTesting(PrintDialog);
-    printf("# The installer's dialogs in a terminal\n\n"
-           "The POSIX build draws the installer's five dialogs from the same compiled templates as\n"
-           "the Windows build, one dialog unit being a quarter of a character cell across and an\n"
-           "eighth of one down. These are text captures of them as they open (written by\n"
-           "`build/posix/dialog-screens`; a test checks that this file is current). In a terminal\n"
-           "the frames are line graphics, the focused control is in reverse video and the default\n"
-           "button in bold; `[> <]` marks the button that Enter presses.\n\n"
-           "Keys: Tab and Shift-Tab move between controls, Enter presses the marked button, Space\n"
-           "presses the focused button or ticks the focused box, Escape is Cancel, F4 (or Alt-F4)\n"
-           "works the close box `[X]` of the dialogs that have one; arrows, Home, End, Page Up and\n"
-           "Page Down scroll the licence text and move in the directory box. The mouse clicks\n"
-           "buttons, boxes and the close box, and its wheel scrolls the licence text. The licence\n"
-           "dialog needs a terminal of 86 x 29 cells to be seen whole; a smaller one clips it.\n");
-    Section("End User License Agreement (134)", "Shown first; Accept goes on, Cancel ends the run.");
+    printf(
+        "# The installer's dialogs in a terminal\n\n"
+        "The POSIX build draws the installer's five dialogs from the same compiled templates as\n"
+        "the Windows build, one dialog unit being a quarter of a character cell across and an\n"
+        "eighth of one down. These are text captures of them as they open (written by\n"
+        "`build/posix/dialog-screens`; a test checks that this file is current). In a terminal\n"
+        "the frames are line graphics, the focused control is in reverse video and the default\n"
+        "button in bold; `[> <]` marks the button that Enter presses.\n\n"
+        "Keys: Tab and Shift-Tab move between controls, Enter presses the marked button, Space\n"
+        "presses the focused button or ticks the focused box, Escape is Cancel, F4 (or Alt-F4)\n"
+        "works the close box `[X]` of the dialogs that have one; arrows, Home, End, Page Up and\n"
+        "Page Down scroll the licence text and move in the directory box. The mouse clicks\n"
+        "buttons, boxes and the close box, and its wheel scrolls the licence text. The licence\n"
+        "dialog needs a terminal of 86 x 29 cells to be seen whole; a smaller one clips it.\n");
+    Section("End User License Agreement (134)",
+            "Shown first; Accept goes on, Cancel ends the run.");
     ShowDialog(IDD_LICENSE, LicenseDialogProc);
     Section("Trawlix installation (129)",
             "The install directory and the shortcuts; the program-group box is greyed.");

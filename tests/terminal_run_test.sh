@@ -56,12 +56,19 @@ expect_screen "Install a Start Menu shortcut"
 keys Tab Tab Tab Tab
 keys -l 'C:\Web Spider'
 wait_for "[C:\\Web Spider"
+# A larger terminal is a larger desktop: the next dialog is centred in it.
+tmux -L "$server" resize-window -t run -x 120 -y 40
+sleep 0.3
+wait_for "[C:\\Web Spider"
 keys Enter
 
 wait_for "Installation Complete"
 expect_screen "Your installation of Trawlix is complete."
 expect_screen "[>OK<]"
-cp "$work/screen" "$work/complete"
+# 62 x 12 cells centred in 120 x 40: its frame's top row is row 15, from column 30 on.
+caption=$(grep -n "Installation Complete" "$work/screen" | cut -d: -f1)
+[ "$caption" = 15 ] || { echo "caption on row $caption"; cat "$work/screen"; exit 1; }
+[[ "$(sed -n 15p "$work/screen")" =~ ^\ {29}[^\ ] ]] || { echo "not centred"; cat "$work/screen"; exit 1; }
 keys Enter
 
 for _ in $(seq 150); do
