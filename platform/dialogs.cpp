@@ -7,8 +7,10 @@
 #include <string.h>
 
 #include <algorithm>
-#include <memory>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/dialog_model.h"
 #include "platform/dialog_resource.h"
@@ -328,11 +330,11 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    if (!terminal_screen::Available() || testDriver)
+    // Whatever can't be put on a screen goes to stderr; a test driver's boxes go there as well.
+    bool onScreen = testDriver || (terminal_screen::Available() && terminal_screen::Open());
+    if (!onScreen || testDriver)
         fprintf(stderr, "%s: %s\n", shownCaption, shownText);
-    if (!CanShow())
-        return IDOK;
-    if (!testDriver && !terminal_screen::Open())
+    if (!onScreen)
         return IDOK;
     OpenDialog dialog{DialogModel(MessageBoxSpec(shownText, shownCaption)), MessageBoxProcedure,
                       true};
