@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,11 @@ TEST_F(InstallLocation, FollowsTheStateTable) {
         EXPECT_TRUE(user.finished()) << c.what;
         EXPECT_TRUE(fs::exists(OnDisk("Existing/old/keep.txt"))) << c.what;
         EXPECT_FALSE(fs::exists(OnDisk("No"))) << c.what;
+        std::string host;
+        DWORD error = 0;
+        if (c.result && MapWindowsPath(setupOptions.installDir, &host, &error)) {
+            EXPECT_TRUE(fs::exists(host)) << c.what;
+        }
     }
 }
 
@@ -193,6 +199,13 @@ const char* const kSampleFiles[] = {"trawlix.exe", "search.dll",  "uninstall.exe
                                     "trawlix.cnt", "trawlix.hlp", "register.txt",
                                     "form.txt",    "license.txt", "readme.txt"};
 
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing " + path + ">";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> FilesUnder(const std::string& root) {
     std::vector<std::string> files;
     if (!fs::exists(root))
@@ -221,9 +234,7 @@ TEST(SampleInstallerRun, AcceptTypeADirectoryAndInstall) {
     EXPECT_EQ(run.exitCode, 0) << run.messages;
     for (const char* name : kSampleFiles) {
         std::string path = DriveC(prefix.path()) + "/Web Spider/" + name;
-        EXPECT_TRUE(fs::is_regular_file(path)) << path;
-        EXPECT_EQ(fs::file_size(path), fs::file_size(std::string(TRAWLIX_SAMPLE_DIR) + "/" + name))
-            << name;
+        EXPECT_EQ(Contents(path), Contents(std::string(TRAWLIX_SAMPLE_DIR) + "/" + name)) << path;
     }
 }
 
