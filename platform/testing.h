@@ -78,7 +78,8 @@ public:
 
 // With a driver, every dialog and message box is handed to it once it is ready to be seen,
 // instead of to the terminal, so DialogBoxParamA works without one. A dialog the driver leaves
-// open gives -1. Message boxes still go to stderr as well. An empty driver restores the terminal.
+// open gives -1 (a message box still IDOK). Message boxes go to stderr as well. An empty driver
+// restores the terminal.
 void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver);
 
 // The desktop's rectangle in cells for GetWindowRect(GetDesktopWindow()); null restores the
