@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the sample installer in a real terminal (a tmux pane): accepts the licence, types a
-# directory, installs, and checks what the screen showed and what landed on disk.
+# Runs the sample installer in a real terminal (a tmux pane): declines the licence by Escape and by
+# the close box's key, then accepts it, types a directory, installs, and checks what the screen
+# showed and what landed on disk.
 # Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR
 set -euo pipefail
 installer=$1
@@ -15,9 +16,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-prefix="$work/prefix"
-tmux -L "$server" -f /dev/null new-session -d -s run -x 100 -y 34 \
-  "cd '$work' && WINEPREFIX='$prefix' TERM=screen '$installer'; echo \$? > '$work/exit'; sleep 2"
+# Starts the installer in a new session "run" on machine $1.
+start() {
+  tmux -L "$server" kill-session -t run 2>/dev/null || true
+  rm -f "$work/exit"
+  tmux -L "$server" -f /dev/null new-session -d -s run -x 100 -y 34 \
+    "cd '$work' && WINEPREFIX='$1' TERM=screen '$installer'; echo \$? > '$work/exit'; sleep 2"
+}
+
+# Waits for the installer to end (at most 15 s) and checks its exit code 0.
+wait_exit() {
+  for _ in $(seq 150); do
+    [ -s "$work/exit" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/exit" ] || { echo "the installer did not end"; screen; exit 1; }
+  code=$(cat "$work/exit")
+  [ "$code" = 0 ] || { echo "exit code $code"; exit 1; }
+}
 
 screen() { tmux -L "$server" capture-pane -p -t run; }
 
@@ -41,6 +57,17 @@ expect_screen() {
 
 keys() { tmux -L "$server" send-keys -t run "$@"; }
 
+for key in Escape F4; do
+  declined="$work/declined-$key"
+  start "$declined"
+  wait_for "End User License Agreement"
+  keys "$key"
+  wait_exit
+  [ -z "$(find "$declined/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$key wrote files"; exit 1; }
+done
+
+prefix="$work/prefix"
+start "$prefix"
 wait_for "End User License Agreement"
 expect_screen "[>Accept<]"
 expect_screen "[ Cancel ]"
@@ -71,13 +98,7 @@ caption=$(grep -n "Installation Complete" "$work/screen" | cut -d: -f1)
 [[ "$(sed -n 15p "$work/screen")" =~ ^\ {29}[^\ ] ]] || { echo "not centred"; cat "$work/screen"; exit 1; }
 keys Enter
 
-for _ in $(seq 150); do
-  [ -s "$work/exit" ] && break
-  sleep 0.1
-done
-[ -s "$work/exit" ] || { echo "the installer did not end"; screen; exit 1; }
-code=$(cat "$work/exit")
-[ "$code" = 0 ] || { echo "exit code $code"; exit 1; }
+wait_exit
 
 target="$prefix/drive_c/Web Spider"
 for file in "$sample"/*; do
