@@ -172,7 +172,7 @@ bool Lookup(HKEY key, std::string* prefix, std::string* path) {
 
 } // namespace
 
-void FailRegistryKeyForTesting(const char* subKey, int error) {
+void FailRegistryKeyForTesting(const char* subKey, LONG error) {
     failingKey = subKey != nullptr ? subKey : "";
     failingKeyError = subKey != nullptr ? error : ERROR_SUCCESS;
 }

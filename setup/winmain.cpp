@@ -1,4 +1,6 @@
 #include "common/windows_api.h"
 #include "setup/setup_driver.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return SetupDriver(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    return SetupDriver(instance);
+}
