@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/testing.h"
 #include "platform/wine_registry_file.h"
@@ -27,6 +28,7 @@ struct OpenKey {
 };
 
 std::set<OpenKey*> openKeys;
+std::vector<std::string> keysAsked;
 std::string failingKey;
 LONG failingKeyError = ERROR_SUCCESS;
 
@@ -177,7 +179,12 @@ void FailRegistryKeyForTesting(const char* subKey, LONG error) {
     failingKeyError = subKey != nullptr ? error : ERROR_SUCCESS;
 }
 
+const std::vector<std::string>& RegistryKeysAskedForTesting() {
+    return keysAsked;
+}
+
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+    keysAsked.push_back(subKey != nullptr ? subKey : "");
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -26,3 +27,6 @@ void SetComFaultsForTesting(const ComFaultsForTesting& faults);
 // Makes RegCreateKeyA fail with error for subKey (matched without regard to case), as if that key
 // could not be created; null makes every key work again.
 void FailRegistryKeyForTesting(const char* subKey, LONG error);
+
+// Every subkey RegCreateKeyA was asked for in this process, in order, whatever it gave.
+const std::vector<std::string>& RegistryKeysAskedForTesting();

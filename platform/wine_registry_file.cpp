@@ -64,7 +64,9 @@ std::vector<std::u16string> SplitPath(const std::string& path) {
     return SplitPath(Utf8ToUtf16(path));
 }
 
-bool IsOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
+bool IsOctalDigit(char16_t c) {
+    return c >= u'0' && c <= u'7';
+}
 bool IsHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -184,9 +186,9 @@ std::string TimeLine(uint64_t fileTime) {
 }
 
 std::string Seconds(uint64_t fileTime) {
-    uint64_t seconds =
-        fileTime > kUnixEpochAsFileTime ? (fileTime - kUnixEpochAsFileTime) / kFileTimeUnitsPerSecond
-                                        : 0;
+    uint64_t seconds = fileTime > kUnixEpochAsFileTime
+                           ? (fileTime - kUnixEpochAsFileTime) / kFileTimeUnitsPerSecond
+                           : 0;
     return std::to_string((unsigned long long)seconds);
 }
 
@@ -363,8 +365,8 @@ void WineRegistryFile::SetString(const std::string& path, const std::string& nam
         lines[0] = lines[0].substr(0, close + 2) + Seconds(fileTime);
 
     std::u16string wanted = Utf8ToUtf16(name);
-    std::string newLine = (wanted.empty() ? "@" : "\"" + Escape(wanted, "\"") + "\"") + "=" +
-                          StringData(data);
+    std::string newLine =
+        (wanted.empty() ? "@" : "\"" + Escape(wanted, "\"") + "\"") + "=" + StringData(data);
     size_t insertAt = 1;
     for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
         if (lines[i].compare(0, 6, "#time=") == 0)
@@ -444,10 +446,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = (unsigned char)text[i];
-        size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2
-                                      : lead >= 0xe0 && lead <= 0xef   ? 3
-                                      : lead >= 0xf0 && lead <= 0xf4   ? 4
-                                                                       : 0;
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xc2 && lead <= 0xdf ? 2
+                        : lead >= 0xe0 && lead <= 0xef ? 3
+                        : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                       : 0;
         uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : lead & (0x7f >> length);
         bool valid = length > 0 && i + length <= text.size();
         for (size_t k = 1; valid && k < length; ++k) {
