@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "platform/utf16.h"
 #include "platform/wine_registry_file.h"
 #include "platform/wine_server.h"
 #include "platform/windows_path.h"
@@ -218,7 +219,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
     if (!bytes.empty() && bytes.back() != '\0')
         bytes += '\0';
-    std::u16string stored = Utf8ToUtf16(bytes);
+    std::u16string stored;
+    Utf8ToUtf16(bytes.data(), bytes.size(), false, &stored);
     std::string name = valueName != nullptr ? valueName : "";
     return ChangeHive(prefix, [&](WineRegistryFile& hive) {
         hive.SetString(path, name, stored, FileTimeNow());

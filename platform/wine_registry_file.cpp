@@ -1,10 +1,47 @@
 #include "platform/wine_registry_file.h"
 
+#include "platform/utf16.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
 
 namespace {
+
+std::u16string Wide(const std::string& text) {
+    std::u16string wide;
+    Utf8ToUtf16(text.data(), text.size(), false, &wide);
+    return wide;
+}
+
+// UTF-16 to UTF-8, NULs kept and an unpaired surrogate made U+FFFD.
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
+            text[i + 1] <= 0xdfff)
+            code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
+        else if (code >= 0xd800 && code <= 0xdfff)
+            code = 0xfffd;
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xc0 | (code >> 6));
+            out += char(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            out += char(0xe0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else {
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        }
+    }
+    return out;
+}
 
 const char kSignature[] = "WINE REGISTRY Version 2";
 const uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
@@ -61,7 +98,7 @@ std::vector<std::u16string> SplitPath(const std::u16string& path) {
 }
 
 std::vector<std::u16string> SplitPath(const std::string& path) {
-    return SplitPath(Utf8ToUtf16(path));
+    return SplitPath(Wide(path));
 }
 
 bool IsOctalDigit(char16_t c) {
@@ -118,7 +155,7 @@ int DigitValue(char c) {
 bool Unescape(const std::string& line, size_t* pos, char terminator, std::u16string* text) {
     std::string plain;
     auto flush = [&] {
-        *text += Utf8ToUtf16(plain);
+        *text += Wide(plain);
         plain.clear();
     };
     size_t i = *pos;
@@ -364,7 +401,7 @@ void WineRegistryFile::SetString(const std::string& path, const std::string& nam
         lines[0].find_first_not_of("0123456789", close + 2) == std::string::npos)
         lines[0] = lines[0].substr(0, close + 2) + Seconds(fileTime);
 
-    std::u16string wanted = Utf8ToUtf16(name);
+    std::u16string wanted = Wide(name);
     std::string newLine =
         (wanted.empty() ? "@" : "\"" + Escape(wanted, "\"") + "\"") + "=" + StringData(data);
     size_t insertAt = 1;
@@ -402,7 +439,7 @@ bool WineRegistryFile::GetRawValue(const std::string& path, const std::string& n
     const Section* section = Find(SplitPath(path));
     if (section == nullptr)
         return false;
-    std::u16string wanted = Utf8ToUtf16(name);
+    std::u16string wanted = Wide(name);
     const std::vector<std::string>& lines = section->lines;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::u16string valueName;
@@ -430,7 +467,7 @@ bool WineRegistryFile::GetString(const std::string& path, const std::string& nam
     std::u16string data;
     if (!Unescape(raw, &pos, '"', &data))
         return false;
-    *text = Utf16ToUtf8(data);
+    *text = Narrow(data);
     return true;
 }
 
@@ -439,69 +476,4 @@ uint64_t FileTimeNow() {
     clock_gettime(CLOCK_REALTIME, &now);
     return kUnixEpochAsFileTime + uint64_t(now.tv_sec) * kFileTimeUnitsPerSecond +
            uint64_t(now.tv_nsec) / 100;
-}
-
-std::u16string Utf8ToUtf16(const std::string& text) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = (unsigned char)text[i];
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xc2 && lead <= 0xdf ? 2
-                        : lead >= 0xe0 && lead <= 0xef ? 3
-                        : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                       : 0;
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : lead & (0x7f >> length);
-        bool valid = length > 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            unsigned char next = (unsigned char)text[i + k];
-            valid = (next & 0xc0) == 0x80;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10ffff))))
-            valid = false;
-        if (!valid) {
-            out += u'\xfffd';
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += char16_t(0xd800 + (code >> 10));
-            out += char16_t(0xdc00 + (code & 0x3ff));
-        } else {
-            out += char16_t(code);
-        }
-        i += length;
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t code = text[i];
-        if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
-            text[i + 1] <= 0xdfff)
-            code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
-        else if (code >= 0xd800 && code <= 0xdfff)
-            code = 0xfffd;
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xc0 | (code >> 6));
-            out += char(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            out += char(0xe0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-        } else {
-            out += char(0xf0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3f));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-        }
-    }
-    return out;
 }

@@ -60,8 +60,3 @@ private:
 
 // The current time as a FILETIME (100 ns units since 1601).
 uint64_t FileTimeNow();
-
-// UTF-8 to UTF-16; a byte that does not begin a valid sequence becomes U+FFFD, as Windows
-// converts. NUL bytes are kept.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);

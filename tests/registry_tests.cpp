@@ -22,6 +22,7 @@
 #include "common/windows_api.h"
 #include "desktop/registry_entries.h"
 #include "platform/testing.h"
+#include "platform/utf16.h"
 #include "platform/wine_registry_file.h"
 #include "platform/wine_server.h"
 #include "tests/support/installer_run.h"
@@ -185,7 +186,9 @@ TEST(WineRegistryFile, EscapesTextAsWineDoes) {
     for (const char* name : names) {
         std::string text, wineRaw, ourRaw;
         ASSERT_TRUE(wine.GetString("Software\\Escapes", name, &text)) << name;
-        ours.SetString("Software\\Escapes", name, Utf8ToUtf16(text) + u'\0', kTime);
+        std::u16string data;
+        Utf8ToUtf16(text.data(), text.size(), false, &data);
+        ours.SetString("Software\\Escapes", name, data + u'\0', kTime);
         ASSERT_TRUE(wine.GetRawValue("Software\\Escapes", name, &wineRaw));
         ASSERT_TRUE(ours.GetRawValue("Software\\Escapes", name, &ourRaw));
         EXPECT_EQ(ourRaw, wineRaw) << name;
