@@ -1,10 +1,10 @@
 #include "platform/wine_registry_file.h"
 
-#include "platform/utf16.h"
-
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+
+#include "platform/utf16.h"
 
 namespace {
 
