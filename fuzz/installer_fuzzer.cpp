@@ -39,6 +39,16 @@ std::string inputPath;
 std::string installHostDir;
 const char kInstallDir[] = "C:\\fuzz";
 
+int RemoveAny(const char* path, const struct stat*, int, struct FTW*) {
+    remove(path);
+    return 0;
+}
+
+// The scratch tree goes with the process, as a fuzzer's run ends (a crash leaves it to look at).
+void RemoveScratch() {
+    nftw(scratch.c_str(), RemoveAny, 16, FTW_PHYS | FTW_DEPTH);
+}
+
 void Setup() {
     const char* base = getenv("TMPDIR");
     std::string pattern =
@@ -46,6 +56,7 @@ void Setup() {
     if (mkdtemp(pattern.data()) == nullptr)
         abort();
     scratch = pattern;
+    atexit(RemoveScratch);
     inputPath = scratch + "/input";
     setenv("WINEPREFIX", (scratch + "/prefix").c_str(), 1);
     installHostDir = scratch + "/prefix/drive_c/fuzz";

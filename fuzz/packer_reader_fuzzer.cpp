@@ -11,6 +11,13 @@
 namespace {
 
 std::string inputPath;
+std::string scratch;
+
+// The scratch directory goes with the process, as a fuzzer's run ends.
+void RemoveScratch() {
+    remove(inputPath.c_str());
+    remove(scratch.c_str());
+}
 
 void Setup() {
     const char* base = getenv("TMPDIR");
@@ -18,7 +25,9 @@ void Setup() {
         std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/trawlix-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         abort();
+    scratch = pattern;
     inputPath = pattern + "/input";
+    atexit(RemoveScratch);
 }
 
 } // namespace
