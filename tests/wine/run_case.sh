@@ -1,0 +1,150 @@
+#!/bin/bash
+# Runs one end-to-end case of the Windows installer under Wine, in a fresh copy of the template
+# prefix with a home of its own, and checks what the run left behind from outside: the files under
+# drive_c, the links (read with lnkinfo), the registry (system.reg once the wineserver has ended)
+# and the exit code.
+#   run_case.sh CASE
+# with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
+# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_SAMPLE_DIR and
+# TRAWLIX_LICENSE_TEXT in the environment. A run's folder is kept only when the case fails.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_env.sh"
+source "$here/checks.sh"
+
+case_name=$1
+run=$TRAWLIX_WINE_RUNS/$case_name
+rm -rf "$run"
+mkdir -p "$run/home"
+cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$run/prefix"
+export HOME=$run/home WINEPREFIX=$run/prefix
+unset DISPLAY
+drive_c=$WINEPREFIX/drive_c
+user_name=$(ls "$drive_c/users" | grep -vx Public | head -n 1)
+user_dir=$drive_c/users/$user_name
+programs="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+start_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu"
+desktop=$user_dir/Desktop
+licence_path="Z:$TRAWLIX_LICENSE_TEXT"
+
+# The driver's steps for the dialogs that every run that gets past the licence goes through.
+accept_licence=(dialog=license "textfile=1006:$licence_path" ends=1)
+complete=(dialog=complete ends=1)
+
+case_defaults() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options text=1003:C:\\Trawlix checked=1000:1 checked=1002:1 checked=1001:0 \
+        enabled=1001:0 \
+        press=1004 dialog=help ends=1 \
+        dialog=options text=1003:C:\\Trawlix checked=1000:1 checked=1002:1 ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+}
+
+# Each way of declining leaves the machine as it was.
+case_licence_cancel() { decline_licence ends=2; }
+case_licence_escape() { decline_licence key=1006:escape gone; }
+case_licence_close_box() { decline_licence close; }
+decline_licence() {
+    run_installer "$TRAWLIX_INSTALLER" dialog=license "$@"
+    expect_exit 0
+    expect_untouched
+}
+
+case_options_cancel() { cancel_options ends=2; }
+case_options_escape() { cancel_options key=0:escape gone; }
+cancel_options() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options "$@"
+    expect_exit 0
+    expect_untouched
+}
+
+# REPLACE keeps what was there and overwrites the members.
+case_existing_replace() {
+    mkdir -p "$drive_c/Trawlix"
+    echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
+    echo "an older readme, longer than nothing" >"$drive_c/Trawlix/readme.txt"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        dialog=replace ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_file_text "$drive_c/Trawlix/notes.txt" "the user's own notes"
+    expect_registry_written 'C:\Trawlix'
+}
+
+# Cancel in the question goes back to the options as they were left, and another directory works.
+case_existing_cancel() {
+    mkdir -p "$drive_c/Existing"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options type=1003:C:\\Existing click=1002 checked=1002:0 ends=1 \
+        dialog=replace ends=2 \
+        dialog=options text=1003:C:\\Existing checked=1002:0 checked=1000:1 \
+        type=1003:C:\\Fresh ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_empty_dir "$drive_c/Existing"
+    expect_installed "$drive_c/Fresh"
+    expect_app_links 'C:\Fresh' "$start_menu/Trawlix.LNK"
+    expect_no_file "$desktop/Trawlix.LNK"
+    expect_registry_written 'C:\Fresh'
+}
+
+case_missing_parent() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options type=1003:C:\\No\\Such\\Trawlix ends=1 \
+        'message=Error creating installation directory\n\nPlease try a different name' \
+        dialog=options text=1003:C:\\No\\Such\\Trawlix ends=2
+    expect_exit 0
+    expect_no_file "$drive_c/No"
+    expect_untouched
+}
+
+# The program group is made whatever the two boxes say.
+case_boxes_cleared() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options click=1000 click=1002 checked=1000:0 checked=1002:0 ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_no_file "$start_menu/Trawlix.LNK"
+    expect_no_file "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+}
+
+case_damaged_package() {
+    local damaged=$run/Damaged-Setup.exe
+    cp "$TRAWLIX_INSTALLER" "$damaged"
+    flip_byte "$damaged" $(($(stat -c %s "$damaged") / 2))
+    run_installer "$damaged" \
+        'message=An error has been detected in the install file!\nInstallation aborted.\n'
+    expect_exit 0
+    expect_untouched
+}
+
+# A folder named like the fifth member written stops extraction there; the four before it stay.
+case_member_blocked() {
+    mkdir -p "$drive_c/Trawlix/trawlix.hlp"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        dialog=replace ends=1 'message=Error creating  C:\\Trawlix\\trawlix.hlp'
+    expect_exit 1
+    local name
+    for name in readme.txt license.txt form.txt register.txt; do
+        expect_same_file "$TRAWLIX_SAMPLE_DIR/$name" "$drive_c/Trawlix/$name"
+    done
+    for name in trawlix.cnt uninstall.exe search.dll trawlix.exe; do
+        expect_no_file "$drive_c/Trawlix/$name"
+    done
+    expect_no_links
+    expect_no_registry
+}
+
+if ! declare -F "case_$case_name" >/dev/null; then
+    echo "no case $case_name" >&2
+    exit 2
+fi
+"case_$case_name"
+finish_case
