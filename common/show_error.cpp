@@ -2,4 +2,6 @@
 
 #include "common/windows_api.h"
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "Install error", MB_OK); }
+void ShowError(const char* text) {
+    MessageBoxA(nullptr, text, "Install error", MB_OK);
+}

@@ -17,7 +17,9 @@
 #include <shobjidl.h>
 
 // Opens a file by its Windows path with an fopen mode.
-inline FILE* OpenStream(const char* path, const char* mode) { return fopen(path, mode); }
+inline FILE* OpenStream(const char* path, const char* mode) {
+    return fopen(path, mode);
+}
 #else
 #include "platform/win_types.h"
 #include "platform/module.h"

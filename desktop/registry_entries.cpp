@@ -36,7 +36,8 @@ void RegisterAppPath(const char* installDir) {
     if (!JoinPath(application, installDir, "Trawlix.exe"))
         return;
     HKEY key;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths",
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE,
+                      "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths",
                       &key) != ERROR_SUCCESS)
         return;
     SetString(key, "Default", application);

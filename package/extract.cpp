@@ -26,7 +26,9 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
     ExitProcess(1);
 }
 
-[[noreturn]] void FailDecompressing(const char* path) { Fail("ERROR decompressing %s", path); }
+[[noreturn]] void FailDecompressing(const char* path) {
+    Fail("ERROR decompressing %s", path);
+}
 
 // The damaged-package message, for a directory that the walk can't make sense of.
 [[noreturn]] void FailDirectory() {

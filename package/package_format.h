@@ -61,4 +61,6 @@ PackageEntry DecodeEntry(const unsigned char bytes[kEntrySize]);
 void EncodeEntry(const PackageEntry& entry, unsigned char bytes[kEntrySize]);
 
 // Position of record k (from 1) counted back from the end of the file.
-inline uint64_t EntryDistanceFromEnd(uint64_t k) { return kTrailerSize + kEntrySize * k; }
+inline uint64_t EntryDistanceFromEnd(uint64_t k) {
+    return kTrailerSize + kEntrySize * k;
+}

@@ -25,8 +25,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text);
-LRESULT SendDlgItemMessageA(HWND dialog, int controlId, UINT message, WPARAM wParam,
-                            LPARAM lParam);
+LRESULT SendDlgItemMessageA(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam);
 UINT IsDlgButtonChecked(HWND dialog, int buttonId);
 HWND GetDlgItem(HWND dialog, int controlId);
 int GetWindowTextA(HWND window, LPSTR text, int maxCount);

@@ -60,4 +60,6 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? kExecutableModule : nullptr;
 }
 
-void ExitProcess(UINT exitCode) { _exit(int(exitCode)); }
+void ExitProcess(UINT exitCode) {
+    _exit(int(exitCode));
+}

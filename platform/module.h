@@ -21,6 +21,9 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+
 // Ends the process at once with exitCode: no exit handlers run and stdio is not flushed.
 [[noreturn]] void ExitProcess(UINT exitCode);
 

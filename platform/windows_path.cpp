@@ -1,5 +1,7 @@
 #include "platform/windows_path.h"
 
+#include "common/windows_names.h"
+
 #include <ctype.h>
 #include <dirent.h>
 #include <limits.h>
@@ -37,21 +39,6 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// Windows reserves these names in every directory, with or without an extension.
-bool IsDeviceName(const std::string& component) {
-    std::string stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char& c : stem)
-        c = char(toupper((unsigned char)c));
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : kDevices)
-        if (stem == device)
-            return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           isdigit((unsigned char)stem[3]);
-}
-
 // The entry of dir whose name equals component without regard to case; component itself when
 // there is none, so a new entry keeps the case it was given.
 std::string MatchComponent(const std::string& dir, const std::string& component) {
@@ -80,9 +67,8 @@ std::string CurrentDirectory() {
 
 std::string PrefixRoot() {
     const char* configured = getenv("WINEPREFIX");
-    std::string root = configured != nullptr && configured[0] != '\0'
-                           ? std::string(configured)
-                           : HomeDirectory() + "/.wine";
+    std::string root = configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                                      : HomeDirectory() + "/.wine";
     if (!Exists(root + "/dosdevices")) {
         mkdir(root.c_str(), 0755);
         mkdir((root + "/drive_c").c_str(), 0755);
@@ -141,7 +127,7 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
                 return false;
             }
         }
-        if (component.empty() || IsDeviceName(component)) {
+        if (component.empty() || IsWindowsDeviceName(component.c_str(), component.size())) {
             *error = ERROR_INVALID_NAME;
             return false;
         }

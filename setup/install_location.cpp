@@ -16,7 +16,9 @@ const char kCreateFailedMessage[] = "Error creating installation directory\n\n"
 
 // Every path built later is the directory, a backslash and a name of at most 31 characters;
 // a directory that leaves no room for them is refused here, before anything is made.
-bool LeavesRoomForMembers(const char* dir) { return strlen(dir) + 1 + (kNameSize - 1) < MAX_PATH; }
+bool LeavesRoomForMembers(const char* dir) {
+    return strlen(dir) + 1 + (kNameSize - 1) < MAX_PATH;
+}
 
 } // namespace
 

@@ -16,7 +16,7 @@ struct SampleFile {
 
 // In directory order, which is the order the packer is given them.
 const SampleFile kFiles[] = {
-    {"trawlix.exe", 378368, false}, {"search.dll", 25088, false}, {"uninstall.exe", 36864, false},
+    {"trawlix.exe", 378368, false}, {"search.dll", 25088, false},   {"uninstall.exe", 36864, false},
     {"trawlix.cnt", 2374, true},    {"trawlix.hlp", 270703, false}, {"register.txt", 6237, true},
     {"form.txt", 1402, true},       {"license.txt", 8086, true},    {"readme.txt", 5004, true},
 };

@@ -109,7 +109,8 @@ bool InflateMember(const PackageView& view, const PackageEntry& entry, const Chu
         return false;
     }
     if (tooLong) {
-        *problem = "inflates to more than its length of " + std::to_string(entry.uncompressedLength);
+        *problem =
+            "inflates to more than its length of " + std::to_string(entry.uncompressedLength);
         return false;
     }
     if (result == Z_DATA_ERROR) {

@@ -126,8 +126,8 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     EncodeEntry(stubEntry, directory.data());
     uint32_t offset = uint32_t(stub.size());
     for (size_t i = 0; i < members.size(); ++i) {
-        PackageEntry entry = {offset, uint32_t(members[i].stream.size()),
-                              uint32_t(members[i].data.size()), 0, {}};
+        PackageEntry entry = {
+            offset, uint32_t(members[i].stream.size()), uint32_t(members[i].data.size()), 0, {}};
         memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
         offset += entry.compressedLength;

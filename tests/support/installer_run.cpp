@@ -34,8 +34,11 @@ RunResult RunInChild(const std::string& installerPath, const std::string& prefix
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     std::ifstream errors(errorsPath);
-    result.messages.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    result.messages.assign(std::istreambuf_iterator<char>(errors),
+                           std::istreambuf_iterator<char>());
     return result;
 }
 
-std::string DriveC(const std::string& prefix) { return prefix + "/drive_c"; }
+std::string DriveC(const std::string& prefix) {
+    return prefix + "/drive_c";
+}

@@ -7,8 +7,8 @@
 #include <string>
 
 struct RunResult {
-    int exitCode = -1;     // the child's exit status, or -1 when it did not exit normally
-    std::string messages;  // everything the child wrote to stderr
+    int exitCode = -1;    // the child's exit status, or -1 when it did not exit normally
+    std::string messages; // everything the child wrote to stderr
 };
 
 RunResult RunInChild(const std::string& installerPath, const std::string& prefix,

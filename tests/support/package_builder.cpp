@@ -18,9 +18,13 @@ Bytes Compress(const Bytes& data) {
     return out;
 }
 
-Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes TextBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
-PackageEntry TestPackage::Record(size_t i) const { return DecodeEntry(&bytes[recordAt[i]]); }
+PackageEntry TestPackage::Record(size_t i) const {
+    return DecodeEntry(&bytes[recordAt[i]]);
+}
 
 void TestPackage::SetRecord(size_t i, const PackageEntry& entry) {
     EncodeEntry(entry, &bytes[recordAt[i]]);
@@ -40,8 +44,11 @@ TestPackage BuildPackage(const Bytes& stub, const std::vector<TestMember>& membe
     entries.push_back(stubEntry);
     for (const TestMember& member : members) {
         Bytes stream = Compress(member.data);
-        PackageEntry entry = {uint32_t(package.bytes.size()), uint32_t(stream.size()),
-                              uint32_t(member.data.size()), 0, {}};
+        PackageEntry entry = {uint32_t(package.bytes.size()),
+                              uint32_t(stream.size()),
+                              uint32_t(member.data.size()),
+                              0,
+                              {}};
         memcpy(entry.name, member.name.data(), std::min(member.name.size(), kNameSize));
         entries.push_back(entry);
         package.bytes.insert(package.bytes.end(), stream.begin(), stream.end());

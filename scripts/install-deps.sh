@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing need (run as root, or with sudo).
+set -euo pipefail
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+packages=(
+  cmake ninja-build g++ pkg-config            # the POSIX build
+  zlib1g-dev                                  # inflate and CRC-32 in the installer, deflate in the packer
+  libdeflate-dev                              # the packer's smaller-output mode
+  libncurses-dev                              # the POSIX dialog manager's terminal
+  libgtest-dev                                # the tests
+  g++-mingw-w64-i686 binutils-mingw-w64-i686  # the Windows build, and windres for both builds
+  libz-mingw-w64-dev                          # zlib for the Windows build, linked statically
+  clang libclang-rt-14-dev                    # the fuzz targets
+  valgrind tmux liblnk-utils                  # memcheck, real-terminal runs, an outside .lnk parser
+  wine wine32:i386 xvfb                       # running the Windows build
+  zip unzip pigz p7zip-full                   # the benchmark's peers
+)
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"

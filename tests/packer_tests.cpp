@@ -1,0 +1,160 @@
+// trawlix-pack as a vendor runs it: its output, its checks and its exit codes.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/package_builder.h"
+#include "tests/support/temp_dir.h"
+#include "tools/package_reader.h"
+
+namespace {
+
+struct Output {
+    int exitCode;
+    std::string text; // stdout and stderr together
+};
+
+Output Pack(const std::string& arguments) {
+    std::string command = std::string(TRAWLIX_PACK_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Output output{-1, ""};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.text.append(buffer, n);
+    int status = pclose(pipe);
+    output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+class Packer : public ::testing::Test {
+protected:
+    TempDir scratch;
+    std::string dir = scratch.path();
+    std::string stub = dir + "/stub";
+    std::string out = dir + "/out";
+
+    void SetUp() override {
+        WriteBytes(stub, TextBytes("MZ stub bytes"));
+        WriteBytes(dir + "/big.bin", Bytes(300000, 'b'));
+        WriteBytes(dir + "/small.txt", TextBytes("small\r\n"));
+        WriteBytes(dir + "/empty.txt", {});
+    }
+
+    std::string Members() {
+        return dir + "/big.bin " + dir + "/small.txt Renamed.TXT=" + dir + "/empty.txt";
+    }
+};
+
+TEST_F(Packer, OutputIsTheSameForAnyThreadCountAndFollowsTheLayout) {
+    ASSERT_EQ(Pack("create -j 1 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    Bytes one = ReadBytes(out);
+    ASSERT_EQ(Pack("create -j 8 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    EXPECT_EQ(ReadBytes(out), one);
+    EXPECT_NE(std::filesystem::status(out).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+
+    PackageView view;
+    std::string error;
+    ASSERT_TRUE(ReadPackage(out, &view, &error)) << error;
+    EXPECT_TRUE(CheckPackage(view, true).empty());
+    ASSERT_EQ(view.members.size(), 3u);
+    EXPECT_EQ(EntryName(view.members[0]), "Renamed.TXT");
+    EXPECT_EQ(EntryName(view.members[2]), "big.bin");
+    EXPECT_EQ(view.members[2].offset, 13u);
+    EXPECT_EQ(EntryName(view.stubRecord), "setup.exe");
+    for (const PackageEntry& entry : view.members) {
+        EXPECT_EQ(view.bytes[entry.offset], 0x78);
+        EXPECT_EQ(view.bytes[entry.offset + 1], 0xDA);
+    }
+}
+
+TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
+    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    Output list = Pack("list " + out);
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_LT(list.text.find("Renamed.TXT"), list.text.find("big.bin"));
+    EXPECT_NE(list.text.find("3 members; stub of 13 bytes"), std::string::npos);
+    EXPECT_EQ(Pack("verify " + out).exitCode, 0);
+    Output extract = Pack("extract " + out + " -d " + dir + "/x");
+    EXPECT_EQ(extract.exitCode, 0) << extract.text;
+    EXPECT_EQ(ReadBytes(dir + "/x/big.bin"), ReadBytes(dir + "/big.bin"));
+    EXPECT_EQ(ReadBytes(dir + "/x/Renamed.TXT"), Bytes());
+}
+
+TEST_F(Packer, RefusesNamesTheInstallerWouldRefuseAndLeavesTheOutputAlone) {
+    WriteBytes(out, TextBytes("an earlier installer"));
+    struct Case {
+        std::string member;
+        const char* says;
+    } cases[] = {
+        {"'..\\up.txt=" + dir + "/small.txt'", "not a bare Windows file name"},
+        {"nul.txt=" + dir + "/small.txt", "not a bare Windows file name"},
+        {std::string(32, 'n') + "=" + dir + "/small.txt", "longer than 31 characters"},
+        {dir + "/small.txt SMALL.txt=" + dir + "/big.bin", "is given twice"},
+        {"a=" + dir + "/missing", "cannot open"},
+    };
+    for (const Case& c : cases) {
+        Output result = Pack("create -o " + out + " --stub " + stub + " " + c.member);
+        EXPECT_EQ(result.exitCode, 1) << c.member;
+        EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
+        EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5);
+}
+
+TEST_F(Packer, UsageErrorsExitTwo) {
+    for (const char* arguments : {"", "frobnicate", "create -o x", "create --stub", "list",
+                                  "extract a b c", "create -j 0 -o x --stub y"})
+        EXPECT_EQ(Pack(arguments).exitCode, 2) << arguments;
+    EXPECT_EQ(Pack("--help").exitCode, 0);
+    EXPECT_NE(Pack("--version").text.find("trawlix-pack"), std::string::npos);
+}
+
+TEST_F(Packer, VerifyNamesEachProblem) {
+    TestPackage package =
+        BuildPackage(TextBytes("MZ"), {{"a.txt", TextBytes("aaaa")}, {"b.txt", TextBytes("bbbb")}});
+    PackageEntry b = package.Record(2);
+    b.uncompressedLength = 5;
+    package.SetRecord(2, b);
+    PackageEntry a = package.Record(1);
+    strcpy(a.name, "B.TXT");
+    package.SetRecord(1, a);
+    package.FixCrc();
+    WriteBytes(out, package.bytes);
+    Output verify = Pack("verify " + out);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.text.find("member \"b.txt\": inflates to 4 bytes, not 5"), std::string::npos)
+        << verify.text;
+    EXPECT_NE(verify.text.find("member \"b.txt\": a second member of the same name"),
+              std::string::npos)
+        << verify.text;
+
+    package.bytes[0] ^= 1;
+    WriteBytes(out, package.bytes);
+    verify = Pack("verify " + out);
+    EXPECT_NE(verify.text.find("CRC-32 mismatch"), std::string::npos);
+    EXPECT_EQ(Pack("list " + out).exitCode, 1);
+    EXPECT_EQ(Pack("verify " + dir + "/missing").exitCode, 1);
+}
+
+TEST_F(Packer, ExtractNeverWritesOutsideItsDirectory) {
+    TestPackage package = BuildPackage(TextBytes("MZ"), {{"../escape.txt", TextBytes("out")},
+                                                         {"..\\up.txt", TextBytes("up")},
+                                                         {"fine.txt", TextBytes("in")}});
+    WriteBytes(out, package.bytes);
+    std::filesystem::create_directory(dir + "/x");
+    std::filesystem::create_symlink(dir + "/target", dir + "/x/fine.txt");
+    Output extract = Pack("extract " + out + " -d " + dir + "/x");
+    EXPECT_EQ(extract.exitCode, 1);
+    EXPECT_NE(extract.text.find("not a bare file name; skipped"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/target"));
+}
+
+} // namespace
