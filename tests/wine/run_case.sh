@@ -5,8 +5,9 @@
 # and the exit code.
 #   run_case.sh CASE
 # with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
-# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_SAMPLE_DIR and
-# TRAWLIX_LICENSE_TEXT in the environment. A run's folder is kept only when the case fails.
+# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_SAMPLE_DIR,
+# TRAWLIX_LICENSE_TEXT and TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) in
+# the environment. A run's folder is kept only when the case fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine_env.sh"
@@ -140,6 +141,25 @@ case_member_blocked() {
     done
     expect_no_links
     expect_no_registry
+}
+
+# The same installer file installed by the POSIX build and by the Windows build under Wine, with
+# the default choices, leaves the same files.
+case_posix_same_as_windows() {
+    if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
+        fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
+        return
+    fi
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    local posix=$run/posix-prefix
+    cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$posix"
+    WINEPREFIX=$posix "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" >"$run/posix.out" 2>&1 ||
+        fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
+    diff -r "$posix/drive_c/Trawlix" "$drive_c/Trawlix" >"$run/files.diff" ||
+        fail "the installed files differ: $(cat "$run/files.diff")"
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
