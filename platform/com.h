@@ -23,6 +23,11 @@ inline bool operator==(REFGUID a, REFGUID b) {
 
 #define CLSCTX_INPROC_SERVER 0x1
 #define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x8
+
+#define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
@@ -56,13 +61,18 @@ extern const IID IID_IUnknown;
 extern const IID IID_IShellLinkA;
 extern const IID IID_IPersistFile;
 
+// S_OK, or S_FALSE when COM is already initialised on this thread.
 HRESULT CoInitialize(LPVOID reserved);
+// The one class here is CLSID_ShellLink; CO_E_NOTINITIALIZED before CoInitialize on this thread.
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid,
                          LPVOID* object);
 LPVOID CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(LPVOID memory);
 
 // Converts text in the active code page (UTF-8 on this platform) to UTF-16, terminator
-// included when length is -1; returns the code units written, 0 on failure.
+// included when length is -1; returns the code units written (needed, when wideCount is 0), 0 on
+// failure: ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, or ERROR_NO_UNICODE_TRANSLATION
+// for malformed text with MB_ERR_INVALID_CHARS (else it becomes U+FFFD). On failure a nonempty
+// buffer is left holding an empty string, so a caller that doesn't check never reads past it.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
                         int wideCount);

@@ -141,7 +141,11 @@ BOOL DeleteFileA(LPCSTR fileName) {
         return FALSE;
     struct stat info;
     if (lstat(host.c_str(), &info) != 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        // As on Windows, a missing folder on the way is told apart from a missing file.
+        std::string parent = host.substr(0, host.find_last_of('/'));
+        bool inFolder =
+            parent.empty() || (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+        SetLastError(inFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     if (S_ISDIR(info.st_mode) || unlink(host.c_str()) != 0) {

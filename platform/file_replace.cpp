@@ -1,0 +1,94 @@
+#include "platform/file_replace.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+DWORD ErrorOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EIO:
+        return ERROR_WRITE_FAULT;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+std::string ParentOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+bool WriteAll(int descriptor, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// A new file beside hostPath with a name no one else uses, created with the usual permissions.
+int CreateTemporary(const std::string& hostPath, std::string* temporaryPath) {
+    static unsigned counter = 0;
+    // A short name of its own, so that a file name near the length limit still gets one.
+    std::string base = ParentOf(hostPath) + "/";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[48];
+        snprintf(name, sizeof name, ".replace-%ld-%u.tmp", long(getpid()), counter++);
+        *temporaryPath = base + name;
+        int descriptor =
+            open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size) {
+    std::string temporaryPath;
+    int descriptor = CreateTemporary(hostPath, &temporaryPath);
+    if (descriptor < 0)
+        return ErrorOf(errno);
+    bool written = WriteAll(descriptor, static_cast<const unsigned char*>(data), size) &&
+                   fsync(descriptor) == 0;
+    int error = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temporaryPath.c_str(), hostPath.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        unlink(temporaryPath.c_str());
+        return ErrorOf(error);
+    }
+    int directory = open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+    return ERROR_SUCCESS;
+}
