@@ -123,6 +123,14 @@ expect_group_links() {
     [ "$count" -eq ${#group_links[@]} ] || fail "$count entries in the program group"
 }
 
+# Every link under the drive_c folder given, one a line: its path there, target and description.
+all_links() {
+    local root=$1 link
+    find "$root/users" -iname '*.lnk' | LC_ALL=C sort | while read -r link; do
+        echo "${link#"$root"/}|$(link_info "$link")"
+    done
+}
+
 expect_no_links() {
     local found
     found=$(find "$drive_c/users" -iname '*.lnk')

@@ -81,6 +81,14 @@ std::string Quote(const std::string& text) {
     return out + "\"";
 }
 
+// A text as the report shows it: a long one only by its start and length.
+std::string Shown(const std::string& text) {
+    const size_t kLongest = 120;
+    if (text.size() <= kLongest)
+        return Quote(text);
+    return Quote(text.substr(0, kLongest)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string TextOf(HWND window) {
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kPatience, &length))
@@ -171,7 +179,7 @@ void CheckControl(HWND control, size_t index, const ControlRow& row) {
     LONG exStyle = GetWindowLongA(control, GWL_EXSTYLE);
     std::string text = TextOf(control);
     printf("  #%zu id=%d %s style=0x%08lx %s\n", index + 1, id, className.c_str(),
-           (unsigned long)style, Quote(text).c_str());
+           (unsigned long)style, row.kind == ControlKind::Icon ? "(icon)" : Shown(text).c_str());
 
     KindTraits traits = TraitsOf(row.kind);
     if (id != row.id)
@@ -232,7 +240,7 @@ void CheckDialog(const DialogTable& table) {
             CheckControl(child, index, table.rows[index]);
         else
             printf("  #%zu extra %s %s\n", index + 1, ClassOf(child).c_str(),
-                   Quote(TextOf(child)).c_str());
+                   Shown(TextOf(child)).c_str());
     }
     if (index != table.rowCount)
         Fail(std::to_string(index) + " controls, expected " + std::to_string(table.rowCount));
@@ -240,7 +248,7 @@ void CheckDialog(const DialogTable& table) {
 
 void CheckText(int id, const std::string& expected) {
     std::string text = TextOf(Control(id));
-    printf("text %d %s\n", id, Quote(text).c_str());
+    printf("text %d %s\n", id, Shown(text).c_str());
     if (text != expected)
         Fail("control " + std::to_string(id) + ": expected " + Quote(expected));
 }

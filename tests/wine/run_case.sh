@@ -144,7 +144,7 @@ case_member_blocked() {
 }
 
 # The same installer file installed by the POSIX build and by the Windows build under Wine, with
-# the default choices, leaves the same files.
+# the default choices, leaves the same files and the same links.
 case_posix_same_as_windows() {
     if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
         fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
@@ -160,6 +160,11 @@ case_posix_same_as_windows() {
         fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
     diff -r "$posix/drive_c/Trawlix" "$drive_c/Trawlix" >"$run/files.diff" ||
         fail "the installed files differ: $(cat "$run/files.diff")"
+    all_links "$drive_c" >"$run/windows.links"
+    all_links "$posix/drive_c" >"$run/posix.links"
+    [ "$(wc -l <"$run/windows.links")" -eq 8 ] || fail "not eight links: $(cat "$run/windows.links")"
+    diff "$run/posix.links" "$run/windows.links" >"$run/links.diff" ||
+        fail "the links differ: $(cat "$run/links.diff")"
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
