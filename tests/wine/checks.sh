@@ -26,8 +26,10 @@ run_installer() {
     local driver_status=$?
     echo "--- driver exit code $driver_status"
     [ "$driver_status" -eq 0 ] || fail "the dialogs were not as expected"
+    # A driver that gave up leaves the installer waiting in a dialog.
+    [ "$driver_status" -ne 2 ] || wineserver -k
     local tenths=0
-    while kill -0 "$installer" 2>/dev/null && [ "$tenths" -lt 600 ]; do
+    while kill -0 "$installer" 2>/dev/null && [ "$tenths" -lt 300 ]; do
         sleep 0.1
         tenths=$((tenths + 1))
     done

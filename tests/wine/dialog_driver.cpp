@@ -31,7 +31,7 @@
 
 namespace {
 
-const DWORD kPatience = 60000;
+const DWORD kPatience = 30000;
 const DWORD kPoll = 20;
 const int kMessageTextId = 0xFFFF;
 
