@@ -44,6 +44,10 @@ case_defaults() {
     expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
     expect_group_links 'C:\Trawlix'
     expect_registry_written 'C:\Trawlix'
+    # Wine's own list of installed programs shows the entry.
+    wine uninstaller --list | tr -d '\r' | grep -qx 'Trawlix|||Trawlix - Web Spider' ||
+        fail "Wine's uninstaller does not list Trawlix"
+    wineserver -w
 }
 
 # Each way of declining leaves the machine as it was.
@@ -64,16 +68,21 @@ cancel_options() {
     expect_untouched
 }
 
-# REPLACE keeps what was there and overwrites the members.
+# Installing again over an installation: REPLACE keeps the user's files, overwrites the members,
+# and the links are made anew, not doubled.
 case_existing_replace() {
-    mkdir -p "$drive_c/Trawlix"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        "${complete[@]}"
+    expect_exit 0
     echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
-    echo "an older readme, longer than nothing" >"$drive_c/Trawlix/readme.txt"
+    echo "an older readme" >"$drive_c/Trawlix/readme.txt"
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
         dialog=replace ends=1 "${complete[@]}"
     expect_exit 0
     expect_installed "$drive_c/Trawlix"
     expect_file_text "$drive_c/Trawlix/notes.txt" "the user's own notes"
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
     expect_registry_written 'C:\Trawlix'
 }
 
