@@ -1,6 +1,7 @@
 #!/bin/bash
 # Takes pictures of the installer's five dialogs as Wine draws them under Xvfb, into
-# docs/screenshots/ as PNG files. Needs a finished Windows build, xvfb-run and ImageMagick.
+# docs/screenshots/ as PNG files. Needs a finished Windows build, xvfb-run, ImageMagick and
+# Wine's fonts (fonts-wine).
 #   tests/wine/screenshots.sh [BUILD_DIR]     (default: build/windows)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +22,9 @@ export HOME=$work/template/home WINEPREFIX=$work/template/prefix
 wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 wineserver -w
+# Wine as Debian packages it does not find the fonts of its own data folder (MS Sans Serif, and
+# Marlett for the caption buttons); a prefix's own Fonts folder is always searched.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # An existing install folder, so that the replace question comes up too.
 mkdir -p "$WINEPREFIX/drive_c/Trawlix"
 
