@@ -22,9 +22,6 @@ export HOME=$work/template/home WINEPREFIX=$work/template/prefix
 wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 wineserver -w
-# Wine as Debian packages it does not find the fonts of its own data folder (MS Sans Serif, and
-# Marlett for the caption buttons); a prefix's own Fonts folder is always searched.
-cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # An existing install folder, so that the replace question comes up too.
 mkdir -p "$WINEPREFIX/drive_c/Trawlix"
 
