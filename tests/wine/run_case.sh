@@ -112,9 +112,10 @@ case_missing_parent() {
     expect_untouched
 }
 
-# The program group is made whatever the two boxes say.
+# The program group is made whatever the two boxes say. The licence is accepted by Enter in its
+# text box, which takes no Enter of its own.
 case_boxes_cleared() {
-    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+    run_installer "$TRAWLIX_INSTALLER" dialog=license key=1006:enter gone \
         dialog=options click=1000 click=1002 checked=1000:0 checked=1002:0 ends=1 \
         "${complete[@]}"
     expect_exit 0
