@@ -19,7 +19,8 @@ run_installer() {
     shift
     registry_keys >"$run/keys-before"
     touch "$run/started"
-    wine "$exe" >"$run/installer.out" 2>&1 &
+    # Started from its own folder, as the desktop starts a program.
+    (cd "$(dirname "$exe")" && exec wine "$(basename "$exe")") >"$run/installer.out" 2>&1 &
     local installer=$!
     echo "--- dialog driver"
     wine "$TRAWLIX_DRIVER" "$@"

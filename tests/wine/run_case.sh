@@ -5,7 +5,7 @@
 # and the exit code.
 #   run_case.sh CASE
 # with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
-# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_SAMPLE_DIR,
+# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_PLANTED_DLL, TRAWLIX_SAMPLE_DIR,
 # TRAWLIX_LICENSE_TEXT and TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) in
 # the environment. A run's folder is kept only when the case fails.
 set -uo pipefail
@@ -151,6 +151,21 @@ case_member_blocked() {
     done
     expect_no_links
     expect_no_registry
+}
+
+# A DLL planted beside the installer, as in a Downloads folder that is also the current directory,
+# is not loaded: the installer takes DLLs from System32 only. Wine takes a DLL that it also has
+# built in from beside a program only when told to prefer such copies, as Windows always does.
+case_planted_dll() {
+    local downloads=$user_dir/Downloads
+    cp "$TRAWLIX_INSTALLER" "$downloads/"
+    cp "$TRAWLIX_PLANTED_DLL" "$downloads/"
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+        run_installer "$downloads/$(basename "$TRAWLIX_INSTALLER")" "${accept_licence[@]}" \
+        dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_no_file "$drive_c/planted-dll-was-loaded"
 }
 
 # The same installer file installed by the POSIX build and by the Windows build under Wine, with
