@@ -1,7 +1,9 @@
 // Hooks for tests that run the installer in-process. The installer never calls these.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -22,3 +24,64 @@ struct ComFaultsForTesting {
 
 // Replaces the injected faults and restarts the count of saves.
 void SetComFaultsForTesting(const ComFaultsForTesting& faults);
+
+// The keys a user can give a dialog, as the terminal reads them.
+enum class DialogKey {
+    Tab,
+    ShiftTab,
+    Enter,
+    Escape,
+    Space,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    CloseKey, // the key of the close box
+};
+
+struct TestControl {
+    int id;
+    std::string className; // "BUTTON", "EDIT", "STATIC"
+    std::string text;
+    bool checked;
+    bool enabled;
+    bool focused;
+    RECT rect; // screen cells
+};
+
+// An open dialog or message box as a test sees it, and a user's hand on it. Every key and click
+// goes through the dialog manager as a terminal's would, so a command may run a nested dialog
+// (and the driver again) before the call returns.
+class TestDialog {
+public:
+    virtual ~TestDialog() = default;
+    virtual HWND window() const = 0;
+    virtual std::string title() const = 0;
+    virtual bool isMessageBox() const = 0;
+    virtual bool closed() const = 0;
+    virtual std::vector<TestControl> controls() const = 0;
+    // The desktop as drawn, this dialog on top of the ones beneath it; frames in ASCII.
+    virtual std::vector<std::string> screen() const = 0;
+    virtual void Press(DialogKey key) = 0;
+    virtual void Type(const std::string& text) = 0;
+    virtual void Click(int row, int col) = 0;
+    virtual void ClickControl(int id) = 0;
+    virtual void ClickCloseBox() = 0;
+    virtual void Wheel(int row, int col, bool down) = 0;
+};
+
+// With a driver, every dialog and message box is handed to it once it is ready to be seen,
+// instead of to the terminal, so DialogBoxParamA works without one. A dialog the driver leaves
+// open gives -1 (a message box still IDOK). Message boxes go to stderr as well. An empty driver
+// restores the terminal.
+void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver);
+
+// The desktop's rectangle in cells for GetWindowRect(GetDesktopWindow()); null restores the
+// terminal's size (100 x 34 cells while a driver stands in for the terminal).
+void SetDesktopRectForTesting(const RECT* rect);

@@ -1,0 +1,9 @@
+// Dialog templates from the executable's resources, as the dialog model takes them.
+#pragma once
+
+#include <optional>
+
+#include "platform/dialog_model.h"
+
+// The dialog template `name` of module instance; nothing when it is missing or malformed.
+std::optional<DialogSpec> LoadDialogSpec(HINSTANCE instance, LPCSTR name);

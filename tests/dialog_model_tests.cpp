@@ -1,0 +1,337 @@
+// The dialog model by itself: keys and clicks in, commands and a drawn grid out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog_model.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr uint32_t kButton = WS_TABSTOP;
+constexpr uint32_t kBox = BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
+
+// One control of every kind the installer's templates use, plus a disabled box.
+DialogSpec SampleSpec(uint32_t style = WS_SYSMENU) {
+    DialogSpec spec;
+    spec.style = style;
+    spec.title = "Sample dialog";
+    spec.cx = 200;
+    spec.cy = 160;
+    spec.controls = {
+        {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, "OK", 143, 140, 50, 14},
+        {2, "BUTTON", BS_PUSHBUTTON | kButton, "Cancel", 7, 140, 50, 14},
+        {-1, "STATIC", SS_CENTER | WS_GROUP, "Centred\n line two", 40, 4, 120, 16},
+        {10, "BUTTON", kBox, "  Tick me", 20, 24, 100, 10},
+        {11, "BUTTON", kBox | WS_DISABLED, "", 20, 36, 11, 10},
+        {-1, "BUTTON", BS_GROUPBOX, "Frame", 7, 48, 186, 24},
+        {12, "EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, "C:\\Start", 17, 56, 44,
+         14},
+        {13, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, "", 7, 76,
+         100, 56},
+        {-1, "STATIC", SS_ICON, "", 170, 4, 18, 20},
+    };
+    return spec;
+}
+
+int IndexOf(const DialogModel& model, int id) {
+    for (size_t i = 0; i < model.controls().size(); ++i)
+        if (model.controls()[i].id == id)
+            return int(i);
+    return -1;
+}
+
+void Press(DialogModel& model, InputKind kind, int times = 1) {
+    for (int i = 0; i < times; ++i)
+        model.Handle(Input{kind});
+}
+
+void FocusOn(DialogModel& model, int id) {
+    for (size_t n = 0; n < model.controls().size() && model.focus() != IndexOf(model, id); ++n)
+        Press(model, InputKind::Tab);
+    ASSERT_EQ(model.focus(), IndexOf(model, id));
+}
+
+void TypeText(DialogModel& model, const std::string& text) {
+    for (char c : text) {
+        Input input{c == ' ' ? InputKind::Space : InputKind::Character};
+        input.character = c;
+        model.Handle(input);
+    }
+}
+
+std::vector<std::string> Drawn(const DialogModel& model) {
+    RECT w = model.windowRect();
+    CharGrid grid(w.bottom, w.right);
+    model.Draw(grid);
+    return grid.Lines();
+}
+
+bool ScreenHas(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
+    DialogSpec license;
+    license.cx = 337;
+    license.cy = 218;
+    DialogModel model(license);
+    RECT w = model.windowRect();
+    EXPECT_EQ(w.right - w.left, 84 + 2);
+    EXPECT_EQ(w.bottom - w.top, 27 + 2);
+
+    struct Case {
+        ControlSpec spec;
+        RECT cells;
+    } cases[] = {
+        {{1, "BUTTON", 0, "Install", 143, 146, 50, 14}, {36, 18, 48, 20}},
+        {{1000, "BUTTON", kBox, "", 41, 94, 104, 10}, {10, 12, 36, 13}},
+        {{1001, "BUTTON", kBox, "", 41, 118, 11, 10}, {10, 15, 13, 16}},
+        {{-1, "STATIC", 0, "", 57, 119, 74, 8}, {14, 15, 33, 16}},
+        {{1006, "EDIT", ES_MULTILINE, "", 7, 27, 323, 152}, {2, 3, 83, 22}},
+        // Tiny controls still take a cell.
+        {{-1, "STATIC", 0, "", 0, 0, 1, 1}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        DialogSpec spec;
+        spec.cx = 200;
+        spec.cy = 200;
+        spec.controls = {c.spec};
+        RECT r = DialogModel(spec).controls()[0].rect;
+        EXPECT_EQ(r.left, c.cells.left) << c.spec.x;
+        EXPECT_EQ(r.top, c.cells.top) << c.spec.y;
+        EXPECT_EQ(r.right, c.cells.right) << c.spec.x << "+" << c.spec.cx;
+        EXPECT_EQ(r.bottom, c.cells.bottom) << c.spec.y << "+" << c.spec.cy;
+    }
+}
+
+TEST(DialogModel, TabVisitsEnabledTabStopsInTemplateOrder) {
+    DialogModel model(SampleSpec());
+    // The first enabled tab stop is the default button; the disabled box, the texts, the frame
+    // and the icon are never visited.
+    const int forward[] = {1, 2, 10, 12, 13, 1};
+    EXPECT_EQ(model.focus(), IndexOf(model, 1));
+    for (int n = 1; n < 6; ++n) {
+        Press(model, InputKind::Tab);
+        EXPECT_EQ(model.focus(), IndexOf(model, forward[n])) << "after " << n << " tabs";
+    }
+    const int backward[] = {13, 12, 10, 2, 1};
+    for (int id : backward) {
+        Press(model, InputKind::BackTab);
+        EXPECT_EQ(model.focus(), IndexOf(model, id));
+    }
+}
+
+TEST(DialogModel, KeysSendTheCommandsTheProceduresRelyOn) {
+    const std::optional<WPARAM> none;
+    struct Case {
+        const char* what;
+        int focusId;
+        InputKind key;
+        uint32_t dialogStyle;
+        std::optional<WPARAM> command;
+    } cases[] = {
+        {"Enter on the default button", 1, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter on a focused push button", 2, InputKind::Enter, WS_SYSMENU, WPARAM(2)},
+        {"Enter in the one-line box", 12, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter in the read-only box", 13, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Enter on a check box", 10, InputKind::Enter, WS_SYSMENU, WPARAM(1)},
+        {"Escape in the read-only box", 13, InputKind::Escape, WS_SYSMENU, WPARAM(2)},
+        {"Escape without a close box", 1, InputKind::Escape, 0, WPARAM(2)},
+        {"close key with a close box", 12, InputKind::Close, WS_SYSMENU, WPARAM(2)},
+        {"close key without a close box", 1, InputKind::Close, 0, none},
+        {"Space on a push button", 2, InputKind::Space, WS_SYSMENU, WPARAM(2)},
+        {"Space on a check box: id and code 0", 10, InputKind::Space, WS_SYSMENU, WPARAM(10)},
+        {"Tab sends nothing", 1, InputKind::Tab, WS_SYSMENU, none},
+        {"typing sends the edit's change note", 12, InputKind::Character, WS_SYSMENU,
+         WPARAM(12) | (WPARAM(0x0300) << 16)},
+    };
+    for (const Case& c : cases) {
+        DialogModel model(SampleSpec(c.dialogStyle));
+        FocusOn(model, c.focusId);
+        Input input{c.key};
+        input.character = 'x';
+        std::optional<Command> sent = model.Handle(input);
+        ASSERT_EQ(sent.has_value(), c.command.has_value()) << c.what;
+        if (sent) {
+            EXPECT_EQ(sent->wParam, *c.command) << c.what;
+        }
+    }
+}
+
+TEST(DialogModel, AutoCheckBoxesTickAndClearThemselvesUnlessDisabled) {
+    DialogModel model(SampleSpec());
+    FocusOn(model, 10);
+    Control& box = model.controls()[size_t(IndexOf(model, 10))];
+    Press(model, InputKind::Space);
+    EXPECT_TRUE(box.checked);
+    Press(model, InputKind::Space);
+    EXPECT_FALSE(box.checked);
+
+    RECT w = model.windowRect();
+    Input click{InputKind::Click, 0, int(w.top + 1 + box.rect.top),
+                int(w.left + 1 + box.rect.left)};
+    std::optional<Command> sent = model.Handle(click);
+    EXPECT_TRUE(box.checked);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->wParam, WPARAM(10));
+
+    const Control& greyed = model.controls()[size_t(IndexOf(model, 11))];
+    Input onGreyed{InputKind::Click, 0, int(w.top + 1 + greyed.rect.top),
+                   int(w.left + 1 + greyed.rect.left)};
+    EXPECT_FALSE(model.Handle(onGreyed));
+    EXPECT_FALSE(greyed.checked);
+    EXPECT_EQ(model.focus(), IndexOf(model, 10));
+}
+
+TEST(DialogModel, ClosingByMouse) {
+    DialogModel model(SampleSpec());
+    RECT w = model.windowRect();
+    std::vector<std::string> lines = Drawn(model);
+    size_t box = lines[0].find("[X]");
+    ASSERT_NE(box, std::string::npos);
+    std::optional<Command> sent = model.Handle(Input{InputKind::Click, 0, int(w.top), int(box)});
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->wParam, WPARAM(IDCANCEL));
+
+    DialogModel plain(SampleSpec(0));
+    EXPECT_EQ(Drawn(plain)[0].find("[X]"), std::string::npos);
+    EXPECT_FALSE(plain.Handle(Input{InputKind::Click, 0, int(w.top), int(box)}));
+}
+
+TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
+    DialogModel model(SampleSpec());
+    Control& edit = model.controls()[size_t(IndexOf(model, 12))];
+    int columns = model.TextColumns(edit);
+    ASSERT_EQ(columns, 9);
+
+    // Tabbing in selects the whole text, so typing replaces it.
+    FocusOn(model, 12);
+    TypeText(model, "D:\\a b");
+    EXPECT_EQ(edit.text, "D:\\a b");
+    Press(model, InputKind::Backspace);
+    Press(model, InputKind::Home);
+    TypeText(model, ">");
+    Press(model, InputKind::End);
+    Press(model, InputKind::Left);
+    Press(model, InputKind::Delete);
+    EXPECT_EQ(edit.text, ">D:\\a");
+
+    // No text limit: 300 characters are all kept, and the view follows the caret.
+    std::string typed;
+    for (int i = 0; i < 300; ++i)
+        typed += char('a' + i % 26);
+    Press(model, InputKind::End);
+    TypeText(model, typed);
+    EXPECT_EQ(edit.text, ">D:\\a" + typed);
+    RECT w = model.windowRect();
+    int row = int(w.top + 1 + edit.rect.top);
+    int left = int(w.left + 1 + edit.rect.left);
+    std::string shown = Drawn(model)[size_t(row)].substr(size_t(left) + 1, size_t(columns));
+    EXPECT_EQ(shown, edit.text.substr(edit.text.size() - size_t(columns) + 1) + " ");
+    std::optional<std::pair<int, int>> caret = model.CaretCell();
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(caret->first, row);
+    EXPECT_EQ(caret->second, left + columns);
+
+    Press(model, InputKind::Home);
+    shown = Drawn(model)[size_t(row)].substr(size_t(left) + 1, size_t(columns));
+    EXPECT_EQ(shown, edit.text.substr(0, size_t(columns)));
+}
+
+std::string LicenceLikeText() {
+    std::string text = "SAMPLE LICENCE\r\n\r\n1.\tGRANT\r\n";
+    for (int i = 0; i < 30; ++i)
+        text += "\tThis is paragraph line " + std::to_string(i) +
+                " of a text whose lines are longer than the box is wide, so they wrap.\r\n";
+    text += "Averyveryverylongwordthatcannotbreakanywhereatallinsidethisnarrowbox\r\n";
+    return text;
+}
+
+TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
+    DialogModel model(SampleSpec());
+    Control& box = model.controls()[size_t(IndexOf(model, 13))];
+    model.SetText(box, LicenceLikeText());
+    int columns = model.TextColumns(box);
+    int rows = model.TextRows(box);
+    std::vector<std::string> lines = model.WrappedLines(box);
+
+    std::string words;
+    for (const std::string& line : lines) {
+        EXPECT_LE(int(line.size()), columns) << line;
+        words += line + " ";
+    }
+    // Wrapping loses nothing but the blank it breaks at; tabs become blanks to the next stop.
+    EXPECT_EQ(lines[2], "1.      GRANT");
+    EXPECT_NE(words.find("This is paragraph line 29 of a text"), std::string::npos);
+    EXPECT_EQ(lines.back(), "");
+
+    FocusOn(model, 13);
+    TypeText(model, "changed");
+    Press(model, InputKind::Backspace);
+    EXPECT_EQ(box.text, LicenceLikeText());
+
+    struct Step {
+        InputKind key;
+        long top;
+    } steps[] = {
+        {InputKind::Up, 0},
+        {InputKind::Down, 1},
+        {InputKind::PageDown, 1 + rows},
+        {InputKind::PageUp, 1},
+        {InputKind::End, long(lines.size()) - rows},
+        {InputKind::Down, long(lines.size()) - rows},
+        {InputKind::Home, 0},
+        {InputKind::WheelDown, 3},
+        {InputKind::WheelUp, 0},
+    };
+    for (const Step& step : steps) {
+        model.Handle(Input{step.key});
+        EXPECT_EQ(long(box.scroll), step.top) << int(step.key);
+    }
+
+    // The box shows the lines from the top one on.
+    model.Handle(Input{InputKind::PageDown});
+    RECT w = model.windowRect();
+    std::string firstShown = Drawn(model)[size_t(w.top + 1 + box.rect.top + 1)];
+    EXPECT_NE(firstShown.find(lines[box.scroll]), std::string::npos);
+}
+
+TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
+    DialogModel model(SampleSpec());
+    model.controls()[size_t(IndexOf(model, 10))].checked = true;
+    std::vector<std::string> lines = Drawn(model);
+    const char* expected[] = {" Sample dialog ", "F4 [X]",    "[>OK<]",  "[ Cancel ]",
+                              "[x]  Tick me",    "[ ]",       " Frame ", "[C:\\Start",
+                              "Centred",         " line two", "-*-"};
+    for (const char* text : expected)
+        EXPECT_TRUE(ScreenHas(lines, text)) << text;
+    // The centred text is centred over its own width; the default mark follows the focus.
+    const Control& label = model.controls()[2];
+    RECT w = model.windowRect();
+    std::string row = lines[size_t(w.top + 1 + label.rect.top)];
+    int width = int(label.rect.right - label.rect.left);
+    EXPECT_EQ(int(row.find("Centred")), int(w.left + 1 + label.rect.left) + (width - 7) / 2);
+    FocusOn(model, 2);
+    lines = Drawn(model);
+    EXPECT_TRUE(ScreenHas(lines, "[ OK ]"));
+    EXPECT_TRUE(ScreenHas(lines, "[>Cancel<]"));
+}
+
+TEST(DialogModel, DrawingOutsideTheGridIsClipped) {
+    DialogModel model(SampleSpec());
+    RECT w = model.windowRect();
+    for (int x : {-1000, -30, -1, 5, 70, 1000})
+        for (int y : {-1000, -3, 0, 8, 1000}) {
+            model.Move(x, y, w.right, w.bottom);
+            CharGrid grid(24, 80);
+            model.Draw(grid);
+            EXPECT_EQ(grid.Lines().size(), 24u);
+        }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs the sample installer in a real terminal (a tmux pane): declines the licence by Escape and by
+# the close box's key, then accepts it, types a directory, installs, and checks what the screen
+# showed and what landed on disk.
+# Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR
+set -euo pipefail
+installer=$1
+sample=$2
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+work=$(mktemp -d)
+server="trawlix-test-$$"
+cleanup() {
+  tmux -L "$server" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the installer in a new session "run" on machine $1.
+start() {
+  tmux -L "$server" kill-session -t run 2>/dev/null || true
+  rm -f "$work/exit"
+  tmux -L "$server" -f /dev/null new-session -d -s run -x 100 -y 34 \
+    "cd '$work' && WINEPREFIX='$1' TERM=screen '$installer'; echo \$? > '$work/exit'; sleep 2"
+}
+
+# Waits for the installer to end (at most 15 s) and checks its exit code 0.
+wait_exit() {
+  for _ in $(seq 150); do
+    [ -s "$work/exit" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/exit" ] || { echo "the installer did not end"; screen; exit 1; }
+  code=$(cat "$work/exit")
+  [ "$code" = 0 ] || { echo "exit code $code"; exit 1; }
+}
+
+screen() { tmux -L "$server" capture-pane -p -t run; }
+
+# Waits until the screen shows $1 (at most 15 s); keeps the screen in $work/screen.
+wait_for() {
+  for _ in $(seq 150); do
+    screen > "$work/screen" 2>/dev/null || true
+    if grep -qF -- "$1" "$work/screen"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the screen never showed: $1"
+  cat "$work/screen"
+  exit 1
+}
+
+expect_screen() {
+  grep -qF -- "$1" "$work/screen" || { echo "missing on screen: $1"; cat "$work/screen"; exit 1; }
+}
+
+keys() { tmux -L "$server" send-keys -t run "$@"; }
+
+for key in Escape F4; do
+  declined="$work/declined-$key"
+  start "$declined"
+  wait_for "End User License Agreement"
+  keys "$key"
+  wait_exit
+  [ -z "$(find "$declined/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$key wrote files"; exit 1; }
+done
+
+prefix="$work/prefix"
+start "$prefix"
+wait_for "End User License Agreement"
+expect_screen "[>Accept<]"
+expect_screen "[ Cancel ]"
+expect_screen "F4 [X]"
+expect_screen "If you do not agree with all the terms specified"
+keys PageDown PageDown
+keys Enter
+
+wait_for "Trawlix installation"
+expect_screen "Install Location"
+expect_screen "[C:\\Trawlix"
+expect_screen "Install a Start Menu shortcut"
+keys Tab Tab Tab Tab
+keys -l 'C:\Web Spider'
+wait_for "[C:\\Web Spider"
+# A larger terminal is a larger desktop: the next dialog is centred in it.
+tmux -L "$server" resize-window -t run -x 120 -y 40
+sleep 0.3
+wait_for "[C:\\Web Spider"
+keys Enter
+
+wait_for "Installation Complete"
+expect_screen "Your installation of Trawlix is complete."
+expect_screen "[>OK<]"
+# 62 x 12 cells centred in 120 x 40: its frame's top row is row 15, from column 30 on.
+caption=$(grep -n "Installation Complete" "$work/screen" | cut -d: -f1)
+[ "$caption" = 15 ] || { echo "caption on row $caption"; cat "$work/screen"; exit 1; }
+[[ "$(sed -n 15p "$work/screen")" =~ ^\ {29}[^\ ] ]] || { echo "not centred"; cat "$work/screen"; exit 1; }
+keys Enter
+
+wait_exit
+
+target="$prefix/drive_c/Web Spider"
+for file in "$sample"/*; do
+  name=$(basename "$file")
+  cmp -s "$file" "$target/$name" || { echo "not installed intact: $target/$name"; exit 1; }
+done
+echo "installed $(ls "$target" | wc -l) files into $target"
