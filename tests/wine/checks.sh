@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by run_case.sh: running the installer beside the dialog driver, and the checks made from
 # outside afterwards. Expects run, drive_c, programs, start_menu, desktop and the TRAWLIX_*
 # variables of run_case.sh.
@@ -122,7 +123,7 @@ expect_group_links() {
         expect_link "$programs/Trawlix/$name" "$dir\\$target" "$description"
     done
     local count
-    count=$(ls -A "$programs/Trawlix" 2>/dev/null | wc -l)
+    count=$(find "$programs/Trawlix" -mindepth 1 2>/dev/null | wc -l)
     [ "$count" -eq ${#group_links[@]} ] || fail "$count entries in the program group"
 }
 
@@ -204,7 +205,7 @@ expect_untouched() {
 flip_byte() {
     local file=$1 position=$2 byte
     byte=$(od -An -tu1 -j "$position" -N1 "$file" | tr -d ' ')
-    printf "$(printf '\\%03o' $((byte ^ 0xFF)))" |
+    printf '%b' "\\$(printf '%03o' $((byte ^ 0xFF)))" |
         dd of="$file" bs=1 seek="$position" conv=notrunc status=none
 }
 

@@ -21,7 +21,7 @@ cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$run/prefix"
 export HOME=$run/home WINEPREFIX=$run/prefix
 unset DISPLAY
 drive_c=$WINEPREFIX/drive_c
-user_name=$(ls "$drive_c/users" | grep -vx Public | head -n 1)
+user_name=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public -printf '%f\n' | head -n 1)
 user_dir=$drive_c/users/$user_name
 programs="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 start_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Wine test scripts: a Wine that stays inside the test's own folders.
 export WINEARCH=win32
 export WINEDEBUG=-all
