@@ -85,3 +85,10 @@ void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver);
 // The desktop's rectangle in cells for GetWindowRect(GetDesktopWindow()); null restores the
 // terminal's size (100 x 34 cells while a driver stands in for the terminal).
 void SetDesktopRectForTesting(const RECT* rect);
+
+// Makes RegCreateKeyA fail with error for subKey (matched without regard to case), as if that key
+// could not be created; null makes every key work again.
+void FailRegistryKeyForTesting(const char* subKey, LONG error);
+
+// Every subkey RegCreateKeyA was asked for in this process, in order, whatever it gave.
+const std::vector<std::string>& RegistryKeysAskedForTesting();

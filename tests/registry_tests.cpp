@@ -1,0 +1,574 @@
+// The machine's registry on POSIX: Wine's hive file kept byte for byte around what is changed,
+// the registration step's values as Wine itself would store them, safe changes between
+// installers, and a running Wine server that would undo them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "common/windows_api.h"
+#include "desktop/registry_entries.h"
+#include "platform/testing.h"
+#include "platform/utf16.h"
+#include "platform/wine_registry_file.h"
+#include "platform/wine_server.h"
+#include "tests/support/installer_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix";
+const char kAppPathsKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths";
+const uint64_t kTime = 0x1dd8f00000000a0ULL; // 1797605805 s after 1970
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A slice of the system.reg of a prefix made by Wine 8's wineboot, and one key of values that
+// Wine's own RegSetValueExA wrote, to show its escapes.
+std::string Fixture() {
+    return ReadText(TRAWLIX_TEST_DATA_DIR "/wine_system.reg");
+}
+
+WineRegistryFile Hive(const std::string& text) {
+    WineRegistryFile hive;
+    EXPECT_TRUE(hive.Parse(text));
+    return hive;
+}
+
+WineRegistryFile HiveOf(const std::string& prefix) {
+    return Hive(ReadText(prefix + "/system.reg"));
+}
+
+// REG_SZ data as Wine holds it: the text and its terminator.
+std::u16string Sz(const char16_t* text) {
+    return std::u16string(text) + u'\0';
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The file's text with the section that begins with header taken out.
+std::string WithoutSection(const std::string& text, const std::string& header) {
+    size_t at = text.find("\n" + header);
+    if (at == std::string::npos)
+        return text;
+    size_t end = text.find("\n[", at + 1);
+    return text.substr(0, at + 1) + (end == std::string::npos ? "" : text.substr(end + 1));
+}
+
+int Register(const char* installDir) {
+    RegisterUninstall(installDir);
+    RegisterAppPath(installDir);
+    return 0;
+}
+
+// Whether Wine is here; if so, keeps the commands below from prompts and menu entries.
+bool PrepareWine() {
+    if (system("command -v wine >/dev/null && command -v wineboot >/dev/null") != 0)
+        return false;
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    return true;
+}
+
+int RunWine(const std::string& command) {
+    return system(("(" + command + ") >/dev/null 2>&1").c_str());
+}
+
+std::string WineOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    return output;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 300; ++i) {
+        if (condition())
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(WineRegistryFile, WritesBackEveryByteItDidNotChange) {
+    const std::string texts[] = {
+        Fixture(),
+        WineRegistryFile::kEmptyMachineHive,
+        "WINE REGISTRY Version 2",
+        "WINE REGISTRY Version 2\r\n;; comment\r\n\r\n[A\\\\B] 1\r\n\"x\"=\"y\"\r\n",
+        "WINE REGISTRY Version 2\nunknown line\n[Unclosed\n\n\n[K] 5\n#time=1\n  stray\n\n",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(Hive(text).Serialise(), text);
+    EXPECT_EQ(Hive(Fixture()).SectionCount(), 10u);
+}
+
+TEST(WineRegistryFile, ChangesOnlyTheValuesAndKeysSet) {
+    const std::string fixture = Fixture();
+    WineRegistryFile hive = Hive(fixture);
+    hive.SetString("software\\microsoft\\windows\\currentversion", "programfilesdir",
+                   Sz(u"D:\\Apps"), kTime);
+    hive.SetString("Software\\Microsoft\\Windows\\CurrentVersion", "Aardvark", Sz(u"1"), kTime);
+    hive.SetString("Software\\Microsoft\\Windows\\CurrentVersion", "Zebra", Sz(u"2"), kTime);
+    hive.SetString("Software\\Microsoft\\Windows\\CurrentVersion", "Q", Sz(u"3"), kTime);
+    hive.SetString(kUninstallKey, "UninstallString", Sz(u"\"C:\\Trawlix\\uninstall.exe\""), kTime);
+    hive.SetString(kUninstallKey, "DisplayName", Sz(u"Trawlix - Web Spider"), kTime);
+    hive.SetString("Tail\\New", "", Sz(u"end"), kTime);
+
+    std::string expected =
+        Replace(fixture,
+                "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1797601086\n"
+                "#time=1dd8ef5033da098\n",
+                "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1797605805\n"
+                "#time=1dd8f00000000a0\n\"Aardvark\"=\"1\"\n");
+    expected = Replace(expected, "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n",
+                       "\"ProgramFilesDir\"=\"D:\\\\Apps\"\n");
+    expected =
+        Replace(expected, "\"RegisteredOrganization\"", "\"Q\"=\"3\"\n\"RegisteredOrganization\"");
+    expected = Replace(expected, "\"RegisteredOwner\"=\"\"\n",
+                       "\"RegisteredOwner\"=\"\"\n\"Zebra\"=\"2\"\n");
+    expected = Replace(
+        expected, "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\URL",
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Trawlix] 1797605805\n"
+        "#time=1dd8f00000000a0\n\"DisplayName\"=\"Trawlix - Web Spider\"\n"
+        "\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\"\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\URL");
+    expected += "\n[Tail\\\\New] 1797605805\n#time=1dd8f00000000a0\n@=\"end\"\n";
+    EXPECT_EQ(hive.Serialise(), expected);
+    EXPECT_EQ(Hive(expected).SectionCount(), 12u);
+}
+
+// Each value of the key written by Wine, read and written again, is spelled as Wine spelled it.
+TEST(WineRegistryFile, EscapesTextAsWineDoes) {
+    WineRegistryFile wine = Hive(Fixture());
+    const char* const names[] = {"Ctl7",  "CtlG",     "Embedded", "EmbeddedNoEnd", "HexFollow",
+                                 "NoNul", "NulDigit", "TwoNul",   "WithNul"};
+    WineRegistryFile ours = Hive(WineRegistryFile::kEmptyMachineHive);
+    for (const char* name : names) {
+        std::string text, wineRaw, ourRaw;
+        ASSERT_TRUE(wine.GetString("Software\\Escapes", name, &text)) << name;
+        std::u16string data;
+        Utf8ToUtf16(text.data(), text.size(), false, &data);
+        ours.SetString("Software\\Escapes", name, data + u'\0', kTime);
+        ASSERT_TRUE(wine.GetRawValue("Software\\Escapes", name, &wineRaw));
+        ASSERT_TRUE(ours.GetRawValue("Software\\Escapes", name, &ourRaw));
+        EXPECT_EQ(ourRaw, wineRaw) << name;
+    }
+    std::string text;
+    ASSERT_TRUE(wine.GetString("Software\\Escapes", "HexFollow", &text));
+    EXPECT_EQ(text, "\xc3\xa9"
+                    "a\xc3\xa9G\xc3\xa9"
+                    "F\xc3\xa9");
+    ASSERT_TRUE(wine.GetString("Software\\Escapes", "NulDigit", &text));
+    EXPECT_EQ(text, std::string("A\0"
+                                "7",
+                                3));
+
+    // Key names escape brackets but not quotation marks (as Wine wrote this key).
+    ours.CreateKey("Software\\Probe\\Na\xc3\xafve [x] \"q\"/s", kTime);
+    EXPECT_NE(ours.Serialise().find("\n[Software\\\\Probe\\\\Na\\xefve \\[x\\] \"q\"/s] "),
+              std::string::npos);
+    EXPECT_TRUE(Hive(ours.Serialise()).HasKey("software\\probe\\NA\xc3\x8fVE [X] \"Q\"/S"));
+}
+
+TEST(WineRegistryFile, MatchesKeysAndValuesWithoutCase) {
+    WineRegistryFile hive = Hive(Fixture());
+    EXPECT_TRUE(hive.HasKey("SOFTWARE\\MICROSOFT")); // no section, only keys below it
+    EXPECT_TRUE(hive.HasKey(""));
+    EXPECT_FALSE(hive.HasKey("Software\\Micro"));
+    EXPECT_FALSE(hive.CreateKey("software\\microsoft\\windows\\currentversion\\UNINSTALL", kTime));
+    EXPECT_TRUE(
+        hive.CreateKey("SOFTWARE\\microsoft\\Windows\\CurrentVersion\\Uninstall\\TrawliX", kTime));
+    EXPECT_NE(
+        hive.Serialise().find(
+            "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\TrawliX] "),
+        std::string::npos);
+    hive.SetString("Software\\Classes\\.CHM", "", Sz(u"other"), kTime);
+    hive.SetString("Software\\Classes\\.chm", "Content Type", Sz(u"x"), kTime);
+    hive.SetString("Software\\Classes\\.chm", "CONTENT TYPE", Sz(u"y"), kTime);
+    std::string raw;
+    ASSERT_TRUE(hive.GetRawValue("software\\classes\\.chm", "content type", &raw));
+    EXPECT_EQ(raw, "\"y\"");
+    EXPECT_NE(hive.Serialise().find("@=\"other\"\n\"Content Type\"=\"y\"\n\n"), std::string::npos);
+    EXPECT_EQ(hive.SectionCount(), 11u);
+}
+
+TEST(WineRegistryFile, RefusesTextThatIsNotAWineHive) {
+    WineRegistryFile hive;
+    for (const char* text :
+         {"", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n", "WINE REGISTRY Version 1\n"})
+        EXPECT_FALSE(hive.Parse(text)) << text;
+}
+
+TEST(RegisterEntries, WriteTheUninstallEntryAsWineStoresIt) {
+    struct Case {
+        const char* installDir;
+        const char* uninstallString; // as the file spells it
+    } const cases[] = {
+        {"C:\\Trawlix", "\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\""},
+        {"C:\\Program Files\\Trawlix Web",
+         "\"\\\"C:\\\\Program Files\\\\Trawlix Web\\\\uninstall.exe\\\"\""},
+        {"D:\\Sp\xc3\xa9"
+         "cial",
+         "\"\\\"D:\\\\Sp\\x00e9"
+         "cial\\\\uninstall.exe\\\"\""},
+    };
+    for (const Case& c : cases) {
+        TestMachine machine;
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(),
+                                   [&] { return Register(c.installDir); });
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.messages, "");
+        std::string text = ReadText(machine.prefix() + "/system.reg");
+        EXPECT_EQ(text.compare(0, strlen(WineRegistryFile::kEmptyMachineHive),
+                               WineRegistryFile::kEmptyMachineHive),
+                  0);
+        WineRegistryFile hive = Hive(text);
+        std::string raw, value;
+        ASSERT_TRUE(hive.GetRawValue(kUninstallKey, "DisplayName", &raw)) << c.installDir;
+        EXPECT_EQ(raw, "\"Trawlix - Web Spider\"");
+        ASSERT_TRUE(hive.GetRawValue(kUninstallKey, "UninstallString", &raw));
+        EXPECT_EQ(raw, c.uninstallString);
+        ASSERT_TRUE(hive.GetString(kUninstallKey, "UninstallString", &value));
+        EXPECT_EQ(value, "\"" + std::string(c.installDir) + "\\uninstall.exe\"");
+        // The application's path key begins with a backslash: refused, so nothing else is there.
+        EXPECT_EQ(hive.SectionCount(), 1u);
+        EXPECT_FALSE(hive.HasKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths"));
+    }
+}
+
+TEST(RegisterEntries, RunAgainReplaceTheValuesAndKeepTheRest) {
+    TestMachine machine;
+    fs::create_directories(machine.prefix());
+    const std::string fixture = Fixture();
+    WriteText(machine.prefix() + "/system.reg", fixture);
+    for (const char* dir : {"C:\\First", "C:\\Trawlix", "C:\\Trawlix"})
+        EXPECT_EQ(
+            RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] { return Register(dir); })
+                .exitCode,
+            0);
+    std::string text = ReadText(machine.prefix() + "/system.reg");
+    const std::string header =
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Trawlix] ";
+    size_t at = text.find(header);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(header, at + 1), std::string::npos);
+    std::string section = text.substr(at, text.find("\n\n", at) - at);
+    EXPECT_NE(section.find("\n\"DisplayName\"=\"Trawlix - Web Spider\"\n"
+                           "\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\""),
+              std::string::npos)
+        << section;
+    EXPECT_EQ(std::count(section.begin(), section.end(), '\n'), 3);
+    EXPECT_EQ(WithoutSection(text, header), fixture);
+    for (const fs::directory_entry& entry : fs::directory_iterator(machine.prefix())) {
+        std::string name = entry.path().filename();
+        EXPECT_TRUE(name == "system.reg" || name == "system.reg.lock" || name == "dosdevices" ||
+                    name == "drive_c")
+            << name;
+    }
+}
+
+TEST(RegisterEntries, AnUninstallKeyThatCannotBeMadeStillLetsTheAppPathBeTried) {
+    TestMachine machine;
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [] {
+        FailRegistryKeyForTesting(kUninstallKey, ERROR_ACCESS_DENIED);
+        Register("C:\\Trawlix");
+        const std::vector<std::string> expected = {kUninstallKey, kAppPathsKey};
+        return RegistryKeysAskedForTesting() == expected ? 0 : 1;
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.messages, "");
+    EXPECT_FALSE(fs::exists(machine.prefix() + "/system.reg"));
+}
+
+// What the registry calls give and store, in the cases Wine was measured in.
+TEST(RegistryCalls, StoreStringsAndRefuseKeysAsWineDoes) {
+    struct Set {
+        const char* name;
+        std::string data;
+        DWORD size;
+        const char* stored; // as the file spells it
+    } const sets[] = {
+        {"WithNul", std::string("AB\0", 3), 3, "\"AB\""},
+        {"NoNul", "AB", 2, "\"AB\""}, // the terminator left out of the size is added
+        {"Embedded", std::string("A\0B\0", 4), 4, "\"A\\0B\""},
+        {"EmbeddedNoEnd", std::string("A\0B", 3), 3, "\"A\\0B\""},
+        {"TwoNul", std::string("AB\0\0", 4), 4, "\"AB\\0\""},
+        {"Zero", "AB", 0, "hex(1):"},
+        {"", std::string("default\0", 8), 8, "\"default\""},
+    };
+    TestMachine machine;
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+        HKEY key, other;
+        int failures = 0;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok) {
+                fprintf(stderr, "%s\n", what);
+                ++failures;
+            }
+        };
+        expect(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Probe\\\\Deep\\", &key) == 0, "create");
+        for (const Set& set : sets)
+            expect(RegSetValueExA(key, set.name, 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(set.data.data()), set.size) == 0,
+                   set.name);
+        expect(RegCloseKey(key) == 0, "close");
+        expect(RegCloseKey(key) == ERROR_INVALID_HANDLE, "second close");
+        expect(RegSetValueExA(key, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) ==
+                   ERROR_INVALID_HANDLE,
+               "set on a closed key");
+        expect(RegCreateKeyA(HKEY_LOCAL_MACHINE, "\\Software\\Probe\\Other", &other) ==
+                       ERROR_BAD_PATHNAME &&
+                   other == nullptr,
+               "leading backslash");
+        expect(RegCreateKeyA(HKEY_LOCAL_MACHINE, "software\\PROBE", &key) == 0, "open");
+        expect(RegCreateKeyA(key, "Sub", &other) == 0, "create below an open key");
+        expect(RegCloseKey(other) == 0 && RegCloseKey(key) == 0, "close both");
+        return failures;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    WineRegistryFile hive = HiveOf(machine.prefix());
+    for (const Set& set : sets) {
+        std::string raw;
+        ASSERT_TRUE(hive.GetRawValue("Software\\Probe\\Deep", set.name, &raw)) << set.name;
+        EXPECT_EQ(raw, set.stored) << set.name;
+    }
+    EXPECT_TRUE(hive.HasKey("Software\\Probe\\Sub"));
+    EXPECT_FALSE(hive.HasKey("Software\\Probe\\Other"));
+    EXPECT_EQ(hive.SectionCount(), 2u); // Deep and Sub; Probe has keys below it, so no section
+}
+
+TEST(RegistryCalls, TwoInstallersAtOnceKeepEachOthersValues) {
+    TestMachine machine;
+    fs::create_directories(machine.prefix());
+    WriteText(machine.prefix() + "/system.reg", Fixture());
+    const int kRounds = 40;
+    pid_t children[2];
+    for (int who = 0; who < 2; ++who) {
+        fflush(nullptr);
+        children[who] = fork();
+        if (children[who] == 0) {
+            for (int i = 0; i < kRounds; ++i) {
+                std::string name = std::string(1, char('A' + who)) + std::to_string(i);
+                HKEY key;
+                if (RegCreateKeyA(HKEY_LOCAL_MACHINE, ("Software\\Race\\" + name).c_str(), &key) ||
+                    RegSetValueExA(key, "Who", 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(name.c_str()),
+                                   DWORD(name.size() + 1)) ||
+                    RegCloseKey(key) ||
+                    RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Race\\Shared", &key) ||
+                    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("1"),
+                                   2) ||
+                    RegCloseKey(key))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    WineRegistryFile hive = HiveOf(machine.prefix());
+    for (int who = 0; who < 2; ++who) {
+        for (int i = 0; i < kRounds; ++i) {
+            std::string name = std::string(1, char('A' + who)) + std::to_string(i), value;
+            EXPECT_TRUE(hive.GetString("Software\\Race\\" + name, "Who", &value) && value == name)
+                << name;
+            EXPECT_TRUE(hive.GetString("Software\\Race\\Shared", name, &value)) << name;
+        }
+    }
+    EXPECT_EQ(hive.SectionCount(), 10u + 2 * kRounds + 1);
+}
+
+// A server's lock as Wine 8 lays it out when /run/user/<uid> is missing: a directory in the
+// temporary directory, named in the prefix's "wineserver" file, holding server-<dev>-<inode>.
+TEST(RegistryCalls, WriteNothingWhileAWineServerHoldsThePrefix) {
+    TestMachine machine;
+    TempDir temporary;
+    fs::create_directories(machine.prefix());
+    struct stat info;
+    ASSERT_EQ(stat(machine.prefix().c_str(), &info), 0);
+    char name[64];
+    snprintf(name, sizeof name, "/wine-Test01/server-%llx-%llx", (unsigned long long)info.st_dev,
+             (unsigned long long)info.st_ino);
+    std::string serverDir = temporary.path() + name;
+    fs::create_directories(serverDir);
+    WriteText(machine.prefix() + "/wineserver", "wine-Test01");
+    int lock = open((serverDir + "/lock").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    struct flock held = {};
+    held.l_type = F_WRLCK;
+    held.l_len = 1;
+    ASSERT_EQ(fcntl(lock, F_SETLK, &held), 0);
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [] {
+        HKEY key;
+        return RegCreateKeyA(HKEY_LOCAL_MACHINE, kUninstallKey, &key) == ERROR_SHARING_VIOLATION
+                   ? Register("C:\\Trawlix")
+                   : 1;
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.messages.find("Wine is running on the prefix " + machine.prefix() + ","),
+              std::string::npos)
+        << run.messages;
+    EXPECT_NE(run.messages.find("\"wineserver -k\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(machine.prefix() + "/system.reg"));
+
+    close(lock);
+    run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [] { return Register("C:\\T"); });
+    unsetenv("TMPDIR");
+    EXPECT_EQ(run.messages, "");
+    EXPECT_TRUE(HiveOf(machine.prefix()).HasKey(kUninstallKey));
+}
+
+TEST(RegistryCalls, LeaveAFileThatIsNotAWineHiveAsItIs) {
+    TestMachine machine;
+    fs::create_directories(machine.prefix());
+    WriteText(machine.prefix() + "/system.reg", "REGEDIT4\n");
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [] {
+        HKEY key;
+        return RegCreateKeyA(HKEY_LOCAL_MACHINE, kUninstallKey, &key) == ERROR_BADDB ? 0 : 1;
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.messages, machine.prefix() +
+                                "/system.reg is not a Wine registry file; it was left as it is.\n");
+    EXPECT_EQ(ReadText(machine.prefix() + "/system.reg"), "REGEDIT4\n");
+}
+
+TEST(RegistryWithWine, SeesARunningServer) {
+    if (!PrepareWine())
+        GTEST_SKIP() << "wine is not installed";
+    TestMachine machine;
+    TempDir temporary; // where the server keeps its socket and lock
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    fs::create_directories(machine.prefix());
+    pid_t server = fork();
+    if (server == 0) {
+        execlp("wineserver", "wineserver", "-f", "-p", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Ends the server however the test ends, so no process outlives it.
+    std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&server, [](pid_t* pid) {
+        int status;
+        for (int i = 0; i < 100 && waitpid(*pid, &status, WNOHANG) == 0; ++i) {
+            RunWine("wineserver -k");
+            usleep(100000);
+        }
+        if (waitpid(*pid, &status, WNOHANG) == 0) {
+            kill(*pid, SIGKILL);
+            waitpid(*pid, &status, 0);
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return WineServerRunning(machine.prefix()); }));
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(),
+                               [] { return Register("C:\\Trawlix"); });
+    EXPECT_NE(run.messages.find("Wine is running on the prefix " + machine.prefix()),
+              std::string::npos)
+        << run.messages;
+    EXPECT_FALSE(fs::exists(machine.prefix() + "/system.reg"));
+    reaper.reset();
+    EXPECT_FALSE(WineServerRunning(machine.prefix()));
+    unsetenv("TMPDIR");
+}
+
+// Wine itself, started on a prefix it made, reads what was written and loses none of its keys.
+TEST(RegistryWithWine, ReadsTheUninstallEntryOfAPrefixItMade) {
+    if (!PrepareWine())
+        GTEST_SKIP() << "wine is not installed";
+    TestMachine machine;
+    TempDir temporary;
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    ASSERT_EQ(RunWine("wineboot -i && wineserver -w"), 0);
+    const std::string before = ReadText(machine.prefix() + "/system.reg");
+    ASSERT_GT(Hive(before).SectionCount(), 1000u);
+
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(),
+                               [] { return Register("C:\\Trawlix"); });
+    EXPECT_EQ(run.messages, "");
+    const std::string after = ReadText(machine.prefix() + "/system.reg");
+    EXPECT_EQ(Hive(after).SectionCount(), Hive(before).SectionCount() + 1);
+    EXPECT_EQ(WithoutSection(after,
+                             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
+                             "Trawlix] "),
+              before);
+
+    std::string query = WineOutput(
+        "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix'");
+    EXPECT_NE(query.find("    DisplayName    REG_SZ    Trawlix - Web Spider\n"), std::string::npos)
+        << query;
+    EXPECT_NE(query.find("    UninstallString    REG_SZ    \"C:\\Trawlix\\uninstall.exe\"\n"),
+              std::string::npos)
+        << query;
+    std::string list = WineOutput("wine uninstaller --list");
+    EXPECT_NE(list.find("|||Trawlix - Web Spider"), std::string::npos) << list;
+    RunWine("wineserver -k; wineserver -w");
+    unsetenv("TMPDIR");
+}
+
+// A prefix the installer made by itself: Wine, setting it up when first started on it, keeps the
+// entry and writes it back exactly as it was written.
+TEST(RegistryWithWine, KeepsTheEntryWhenItSetsUpAPrefixTheInstallerMade) {
+    if (!PrepareWine())
+        GTEST_SKIP() << "wine is not installed";
+    TestMachine machine;
+    TempDir temporary;
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(),
+                               [] { return Register("C:\\Trawlix"); });
+    EXPECT_EQ(run.messages, "");
+    std::string ours = ReadText(machine.prefix() + "/system.reg");
+    ours = ours.substr(strlen(WineRegistryFile::kEmptyMachineHive) + 1);
+
+    std::string query = WineOutput(
+        "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix'");
+    EXPECT_NE(query.find("    UninstallString    REG_SZ    \"C:\\Trawlix\\uninstall.exe\"\n"),
+              std::string::npos)
+        << query;
+    EXPECT_EQ(RunWine("wineserver -w"), 0);
+    std::string wine = ReadText(machine.prefix() + "/system.reg");
+    EXPECT_GT(Hive(wine).SectionCount(), 1000u);
+    EXPECT_NE(wine.find("\n" + ours), std::string::npos) << ours;
+    unsetenv("TMPDIR");
+}
