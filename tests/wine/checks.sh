@@ -135,6 +135,16 @@ all_links() {
     done
 }
 
+# The installer's keys in the system.reg of the prefix given, with their values, without times.
+installer_registry() {
+    awk '/^\[/ {
+            inside = tolower($0) ~ /trawlix|apppaths/
+            if (inside) { header = $0; sub(/\] [0-9]+$/, "]", header); print header }
+            next
+        }
+        inside && NF && !/^#time=/' "$1/system.reg"
+}
+
 expect_no_links() {
     local found
     found=$(find "$drive_c/users" -iname '*.lnk')

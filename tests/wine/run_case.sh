@@ -169,7 +169,7 @@ case_planted_dll() {
 }
 
 # The same installer file installed by the POSIX build and by the Windows build under Wine, with
-# the default choices, leaves the same files and the same links.
+# the default choices, leaves the same files, the same links and the same registry entries.
 case_posix_same_as_windows() {
     if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
         fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
@@ -190,6 +190,11 @@ case_posix_same_as_windows() {
     [ "$(wc -l <"$run/windows.links")" -eq 8 ] || fail "not eight links: $(cat "$run/windows.links")"
     diff "$run/posix.links" "$run/windows.links" >"$run/links.diff" ||
         fail "the links differ: $(cat "$run/links.diff")"
+    installer_registry "$WINEPREFIX" >"$run/windows.reg"
+    installer_registry "$posix" >"$run/posix.reg"
+    grep -q '^"DisplayName"=' "$run/windows.reg" || fail "no uninstall entry under Wine"
+    diff "$run/posix.reg" "$run/windows.reg" >"$run/registry.diff" ||
+        fail "the registry entries differ: $(cat "$run/registry.diff")"
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
