@@ -6,24 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/host_error.h"
 
-DWORD ErrorOf(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case EIO:
-        return ERROR_WRITE_FAULT;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
-}
+namespace {
 
 std::string ParentOf(const std::string& hostPath) {
     size_t slash = hostPath.find_last_of('/');
@@ -69,7 +54,7 @@ DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t 
     std::string temporaryPath;
     int descriptor = CreateTemporary(hostPath, &temporaryPath);
     if (descriptor < 0)
-        return ErrorOf(errno);
+        return WindowsErrorOf(errno);
     bool written = WriteAll(descriptor, static_cast<const unsigned char*>(data), size) &&
                    fsync(descriptor) == 0;
     int error = errno;
@@ -83,7 +68,7 @@ DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t 
     }
     if (!written) {
         unlink(temporaryPath.c_str());
-        return ErrorOf(error);
+        return WindowsErrorOf(error);
     }
     int directory = open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {

@@ -9,25 +9,10 @@
 
 #include <string>
 
+#include "platform/host_error.h"
 #include "platform/windows_path.h"
 
 namespace {
-
-DWORD ErrorOf(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOSPC:
-        return ERROR_WRITE_FAULT;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
-}
 
 bool Map(const char* path, std::string* host) {
     DWORD error = ERROR_SUCCESS;
@@ -129,7 +114,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
     if (!Map(pathName, &host))
         return FALSE;
     if (mkdir(host.c_str(), 0777) != 0) {
-        SetLastError(ErrorOf(errno));
+        SetLastError(WindowsErrorOf(errno));
         return FALSE;
     }
     return TRUE;

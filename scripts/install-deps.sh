@@ -13,7 +13,7 @@ packages=(
   libz-mingw-w64-dev                          # zlib for the Windows build, linked statically
   clang libclang-rt-14-dev                    # the fuzz targets
   valgrind tmux liblnk-utils                  # memcheck, real-terminal runs, an outside .lnk parser
-  wine wine32:i386 xvfb                       # running the Windows build
+  wine wine32:i386 xvfb fonts-wine            # running the Windows build (its fonts too)
   zip unzip pigz p7zip-full                   # the benchmark's peers
 )
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

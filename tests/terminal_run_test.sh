@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the sample installer in a real terminal (a tmux pane): declines the licence by Escape and by
 # the close box's key, then accepts it, types a directory, installs, and checks what the screen
-# showed and what landed on disk.
+# showed and what landed on disk; then lnkinfo reads the links and Wine the uninstall entry.
 # Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR
 set -euo pipefail
 installer=$1
@@ -106,3 +106,32 @@ for file in "$sample"/*; do
   cmp -s "$file" "$target/$name" || { echo "not installed intact: $target/$name"; exit 1; }
 done
 echo "installed $(ls "$target" | wc -l) files into $target"
+
+# The links and the uninstall entry, as outside readers see them.
+user=${USER:-$(id -un)}
+menu="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu"
+if command -v lnkinfo >/dev/null; then
+  check_link() {
+    lnkinfo "$1" > "$work/lnkinfo" 2>&1 || { echo "lnkinfo can't read $1"; cat "$work/lnkinfo"; exit 1; }
+    field() { sed -n "s/^[[:space:]]*$1[[:space:]]*: //p" "$work/lnkinfo"; }
+    [ "$(field "Local path")" = "$2" ] || { echo "$1: no target $2"; cat "$work/lnkinfo"; exit 1; }
+    [ "$(field Description)" = "$3" ] || { echo "$1: no description $3"; exit 1; }
+  }
+  check_link "$menu/Trawlix.LNK" 'C:\Web Spider\Trawlix.exe' "Link to Trawlix"
+  check_link "$prefix/drive_c/users/$user/Desktop/Trawlix.LNK" 'C:\Web Spider\Trawlix.exe' "Link to Trawlix"
+  check_link "$menu/Programs/Trawlix/Trawlix readme.lnk" 'C:\Web Spider\readme.txt' "Link to Readme.txt file"
+  echo "lnkinfo reads the links"
+fi
+if command -v wine >/dev/null; then
+  mkdir -p "$work/home"
+  export HOME="$work/home" WINEPREFIX="$prefix" WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
+    | tr -d '\r' > "$work/query"
+  wineserver -k 2>/dev/null || true
+  grep -qE 'DisplayName +REG_SZ +Trawlix - Web Spider$' "$work/query" \
+    || { echo "wine sees no DisplayName"; cat "$work/query"; exit 1; }
+  grep -qF '"C:\Web Spider\uninstall.exe"' "$work/query" \
+    || { echo "wine sees no UninstallString"; cat "$work/query"; exit 1; }
+  echo "wine reg query sees the uninstall entry"
+fi

@@ -1,0 +1,205 @@
+#!/bin/bash
+# Runs one end-to-end case of the Windows installer under Wine, in a fresh copy of the template
+# prefix with a home of its own, and checks what the run left behind from outside: the files under
+# drive_c, the links (read with lnkinfo), the registry (system.reg once the wineserver has ended)
+# and the exit code.
+#   run_case.sh CASE
+# with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
+# TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_PLANTED_DLL, TRAWLIX_SAMPLE_DIR,
+# TRAWLIX_LICENSE_TEXT and TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) in
+# the environment. A run's folder is kept only when the case fails.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_env.sh"
+source "$here/checks.sh"
+
+case_name=$1
+run=$TRAWLIX_WINE_RUNS/$case_name
+rm -rf "$run"
+mkdir -p "$run/home"
+cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$run/prefix"
+export HOME=$run/home WINEPREFIX=$run/prefix
+unset DISPLAY
+drive_c=$WINEPREFIX/drive_c
+user_name=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public -printf '%f\n' | head -n 1)
+user_dir=$drive_c/users/$user_name
+programs="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+start_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu"
+desktop=$user_dir/Desktop
+licence_path="Z:$TRAWLIX_LICENSE_TEXT"
+
+# The driver's steps for the dialogs that every run that gets past the licence goes through.
+accept_licence=(dialog=license "textfile=1006:$licence_path" ends=1)
+complete=(dialog=complete ends=1)
+
+case_defaults() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options text=1003:C:\\Trawlix checked=1000:1 checked=1002:1 checked=1001:0 \
+        enabled=1001:0 \
+        press=1004 dialog=help ends=1 \
+        dialog=options text=1003:C:\\Trawlix checked=1000:1 checked=1002:1 ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+    # Wine's own list of installed programs shows the entry.
+    wine uninstaller --list | tr -d '\r' | grep -qx 'Trawlix|||Trawlix - Web Spider' ||
+        fail "Wine's uninstaller does not list Trawlix"
+    wineserver -w
+}
+
+# Each way of declining leaves the machine as it was.
+case_licence_cancel() { decline_licence ends=2; }
+case_licence_escape() { decline_licence key=1006:escape gone; }
+case_licence_close_box() { decline_licence close; }
+decline_licence() {
+    run_installer "$TRAWLIX_INSTALLER" dialog=license "$@"
+    expect_exit 0
+    expect_untouched
+}
+
+case_options_cancel() { cancel_options ends=2; }
+case_options_escape() { cancel_options key=0:escape gone; }
+cancel_options() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options "$@"
+    expect_exit 0
+    expect_untouched
+}
+
+# Installing again over an installation: REPLACE keeps the user's files, overwrites the members,
+# and the links are made anew, not doubled.
+case_existing_replace() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
+    echo "an older readme" >"$drive_c/Trawlix/readme.txt"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        dialog=replace ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_file_text "$drive_c/Trawlix/notes.txt" "the user's own notes"
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+}
+
+# Cancel in the question goes back to the options as they were left, and another directory works.
+case_existing_cancel() {
+    mkdir -p "$drive_c/Existing"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options type=1003:C:\\Existing click=1002 checked=1002:0 ends=1 \
+        dialog=replace ends=2 \
+        dialog=options text=1003:C:\\Existing checked=1002:0 checked=1000:1 \
+        type=1003:C:\\Fresh ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_empty_dir "$drive_c/Existing"
+    expect_installed "$drive_c/Fresh"
+    expect_app_links 'C:\Fresh' "$start_menu/Trawlix.LNK"
+    expect_no_file "$desktop/Trawlix.LNK"
+    expect_registry_written 'C:\Fresh'
+}
+
+case_missing_parent() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
+        dialog=options type=1003:C:\\No\\Such\\Trawlix ends=1 \
+        'message=Error creating installation directory\n\nPlease try a different name' \
+        dialog=options text=1003:C:\\No\\Such\\Trawlix ends=2
+    expect_exit 0
+    expect_no_file "$drive_c/No"
+    expect_untouched
+}
+
+# The program group is made whatever the two boxes say. The licence is accepted by Enter in its
+# text box, which takes no Enter of its own.
+case_boxes_cleared() {
+    run_installer "$TRAWLIX_INSTALLER" dialog=license key=1006:enter gone \
+        dialog=options click=1000 click=1002 checked=1000:0 checked=1002:0 ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_no_file "$start_menu/Trawlix.LNK"
+    expect_no_file "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+}
+
+case_damaged_package() {
+    local damaged=$run/Damaged-Setup.exe
+    cp "$TRAWLIX_INSTALLER" "$damaged"
+    flip_byte "$damaged" $(($(stat -c %s "$damaged") / 2))
+    run_installer "$damaged" \
+        'message=An error has been detected in the install file!\nInstallation aborted.\n'
+    expect_exit 0
+    expect_untouched
+}
+
+# A folder named like the fifth member written stops extraction there; the four before it stay.
+case_member_blocked() {
+    mkdir -p "$drive_c/Trawlix/trawlix.hlp"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        dialog=replace ends=1 'message=Error creating  C:\\Trawlix\\trawlix.hlp'
+    expect_exit 1
+    local name
+    for name in readme.txt license.txt form.txt register.txt; do
+        expect_same_file "$TRAWLIX_SAMPLE_DIR/$name" "$drive_c/Trawlix/$name"
+    done
+    for name in trawlix.cnt uninstall.exe search.dll trawlix.exe; do
+        expect_no_file "$drive_c/Trawlix/$name"
+    done
+    expect_no_links
+    expect_no_registry
+}
+
+# A DLL planted beside the installer, as in a Downloads folder that is also the current directory,
+# is not loaded: the installer takes DLLs from System32 only. Wine takes a DLL that it also has
+# built in from beside a program only when told to prefer such copies, as Windows always does.
+case_planted_dll() {
+    local downloads=$user_dir/Downloads
+    cp "$TRAWLIX_INSTALLER" "$downloads/"
+    cp "$TRAWLIX_PLANTED_DLL" "$downloads/"
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;uxtheme=n,b" \
+        run_installer "$downloads/$(basename "$TRAWLIX_INSTALLER")" "${accept_licence[@]}" \
+        dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_no_file "$drive_c/planted-dll-was-loaded"
+}
+
+# The same installer file installed by the POSIX build and by the Windows build under Wine, with
+# the default choices, leaves the same files, the same links and the same registry entries.
+case_posix_same_as_windows() {
+    if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
+        fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
+        return
+    fi
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    local posix=$run/posix-prefix
+    cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$posix"
+    WINEPREFIX=$posix "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" >"$run/posix.out" 2>&1 ||
+        fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
+    diff -r "$posix/drive_c/Trawlix" "$drive_c/Trawlix" >"$run/files.diff" ||
+        fail "the installed files differ: $(cat "$run/files.diff")"
+    all_links "$drive_c" >"$run/windows.links"
+    all_links "$posix/drive_c" >"$run/posix.links"
+    [ "$(wc -l <"$run/windows.links")" -eq 8 ] || fail "not eight links: $(cat "$run/windows.links")"
+    diff "$run/posix.links" "$run/windows.links" >"$run/links.diff" ||
+        fail "the links differ: $(cat "$run/links.diff")"
+    installer_registry "$WINEPREFIX" >"$run/windows.reg"
+    installer_registry "$posix" >"$run/posix.reg"
+    grep -q '^"DisplayName"=' "$run/windows.reg" || fail "no uninstall entry under Wine"
+    diff "$run/posix.reg" "$run/windows.reg" >"$run/registry.diff" ||
+        fail "the registry entries differ: $(cat "$run/registry.diff")"
+}
+
+if ! declare -F "case_$case_name" >/dev/null; then
+    echo "no case $case_name" >&2
+    exit 2
+fi
+"case_$case_name"
+finish_case
