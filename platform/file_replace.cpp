@@ -48,6 +48,20 @@ int CreateTemporary(const std::string& hostPath, std::string* temporaryPath) {
     return -1;
 }
 
+// A file that is replaced keeps the permissions and, where we may give it, the owner it had.
+void KeepModeAndOwner(const std::string& hostPath, int descriptor) {
+    struct stat old;
+    if (stat(hostPath.c_str(), &old) != 0)
+        return;
+    if (fchmod(descriptor, old.st_mode & 07777) != 0)
+        return;
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+        // Only root can give the file back to its owner; anyone else keeps it as their own.
+        int given = fchown(descriptor, old.st_uid, old.st_gid);
+        (void)given;
+    }
+}
+
 } // namespace
 
 DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size) {
@@ -55,6 +69,7 @@ DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t 
     int descriptor = CreateTemporary(hostPath, &temporaryPath);
     if (descriptor < 0)
         return WindowsErrorOf(errno);
+    KeepModeAndOwner(hostPath, descriptor);
     bool written = WriteAll(descriptor, static_cast<const unsigned char*>(data), size) &&
                    fsync(descriptor) == 0;
     int error = errno;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/testing.h"
 #include "platform/utf16.h"
 #include "platform/wine_registry_file.h"
@@ -54,47 +55,9 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += size_t(written);
-    }
-    return true;
-}
-
-// Puts text in place of the file at path so that a crash at any point leaves the old file or the
-// new one whole, never a mixture.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string dir = path.substr(0, path.rfind('/'));
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    struct stat old;
-    bool existed = stat(path.c_str(), &old) == 0;
-    bool ok = fchmod(fd, existed ? old.st_mode & 07777 : 0644) == 0;
-    if (ok && existed && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        // Only root can give the file back to its owner; anyone else keeps it as their own.
-        int given = fchown(fd, old.st_uid, old.st_gid);
-        (void)given;
-    }
-    ok = ok && WriteAll(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+// A crash at any point leaves the old file or the new one whole, never a mixture.
+bool ReplaceHive(const std::string& path, const std::string& text) {
+    return ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
 }
 
 bool ReadFile(const std::string& path, std::string* text, bool* missing) {
@@ -154,7 +117,7 @@ LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistry
         fprintf(stderr, "%s is not a Wine registry file; it was left as it is.\n", path.c_str());
         return ERROR_BADDB;
     }
-    if (change(hive) && !ReplaceFile(path, hive.Serialise()))
+    if (change(hive) && !ReplaceHive(path, hive.Serialise()))
         return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
 }
