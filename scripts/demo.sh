@@ -11,4 +11,9 @@ rm -rf "$prefix"
 status=0
 WINEPREFIX="$prefix" build/posix/Trawlix-Setup || status=$?
 echo "Trawlix-Setup ended with exit code $status; the machine is $prefix"
+echo "Files on the machine:"
 find "$prefix/drive_c" -type f | sort
+if [ -f "$prefix/system.reg" ]; then
+  echo "The uninstall entry in $prefix/system.reg:"
+  grep -A4 -F 'Uninstall\\Trawlix]' "$prefix/system.reg"
+fi
