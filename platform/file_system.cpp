@@ -65,7 +65,10 @@ FILE* OpenStream(const char* path, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
-    return fopen(host.c_str(), mode);
+    FILE* stream = fopen(host.c_str(), mode);
+    if (stream != nullptr && strpbrk(mode, "wa+") != nullptr)
+        NoteEntryChanged(host);
+    return stream;
 }
 
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
@@ -132,6 +135,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(ErrorOf(errno));
         return FALSE;
     }
+    NoteEntryChanged(host);
     return TRUE;
 }
 
@@ -148,5 +152,6 @@ BOOL DeleteFileA(LPCSTR fileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    NoteEntryChanged(host);
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -52,23 +53,55 @@ bool IsDeviceName(const std::string& component) {
            isdigit((unsigned char)stem[3]);
 }
 
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        c = char(tolower((unsigned char)c));
+    return folded;
+}
+
+// The names of the directory searched last, by their folded form. Installing thousands of files
+// into one directory would otherwise read the whole directory again for every new file. The
+// listing holds while the directory's change and modification times stay as they were when it
+// was read, or when this process last added to it itself.
+struct Listing {
+    std::string dir;
+    struct stat stamp = {};
+    std::unordered_map<std::string, std::string> names;
+};
+Listing listing;
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool ReadListing(const std::string& dir) {
+    struct stat stamp;
+    if (stat(dir.c_str(), &stamp) != 0)
+        return false;
+    if (listing.dir == dir && SameStamp(listing.stamp, stamp))
+        return true;
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr)
+        return false;
+    listing.dir = dir;
+    listing.stamp = stamp;
+    listing.names.clear();
+    while (const dirent* entry = readdir(entries))
+        listing.names.emplace(Folded(entry->d_name), entry->d_name);
+    closedir(entries);
+    return true;
+}
+
 // The entry of dir whose name equals component without regard to case; component itself when
 // there is none, so a new entry keeps the case it was given.
 std::string MatchComponent(const std::string& dir, const std::string& component) {
-    if (Exists(dir + "/" + component))
+    if (Exists(dir + "/" + component) || !ReadListing(dir))
         return component;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
-        return component;
-    std::string match = component;
-    while (const dirent* entry = readdir(listing)) {
-        if (strcasecmp(entry->d_name, component.c_str()) == 0) {
-            match = entry->d_name;
-            break;
-        }
-    }
-    closedir(listing);
-    return match;
+    auto found = listing.names.find(Folded(component));
+    return found != listing.names.end() ? found->second : component;
 }
 
 std::string CurrentDirectory() {
@@ -80,9 +113,8 @@ std::string CurrentDirectory() {
 
 std::string PrefixRoot() {
     const char* configured = getenv("WINEPREFIX");
-    std::string root = configured != nullptr && configured[0] != '\0'
-                           ? std::string(configured)
-                           : HomeDirectory() + "/.wine";
+    std::string root = configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                                      : HomeDirectory() + "/.wine";
     if (!Exists(root + "/dosdevices")) {
         mkdir(root.c_str(), 0755);
         mkdir((root + "/drive_c").c_str(), 0755);
@@ -178,4 +210,22 @@ std::string WindowsPathOf(const std::string& hostPath) {
     if (windows.size() == 2)
         windows += '\\';
     return windows;
+}
+
+void NoteEntryChanged(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat stamp;
+    if (listing.dir != dir || stat(dir.c_str(), &stamp) != 0) {
+        listing.dir.clear();
+        return;
+    }
+    std::string name = hostPath.substr(slash + 1);
+    if (Exists(hostPath))
+        listing.names.emplace(Folded(name), name);
+    else
+        listing.names.erase(Folded(name));
+    listing.stamp = stamp;
 }
