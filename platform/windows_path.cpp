@@ -95,13 +95,53 @@ bool ReadListing(const std::string& dir) {
     return true;
 }
 
+bool ListingHolds(const std::string& dir) {
+    struct stat stamp;
+    return listing.dir == dir && stat(dir.c_str(), &stamp) == 0 && SameStamp(listing.stamp, stamp);
+}
+
 // The entry of dir whose name equals component without regard to case; component itself when
-// there is none, so a new entry keeps the case it was given.
+// there is none, so a new entry keeps the case it was given. An exact match wins.
 std::string MatchComponent(const std::string& dir, const std::string& component) {
-    if (Exists(dir + "/" + component) || !ReadListing(dir))
+    if (!ListingHolds(dir) && (Exists(dir + "/" + component) || !ReadListing(dir)))
         return component;
     auto found = listing.names.find(Folded(component));
-    return found != listing.names.end() ? found->second : component;
+    if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
+        return component;
+    return found->second;
+}
+
+// The drive link and the host directory of the path mapped last, so that a run of paths in one
+// directory resolves the drive and the components before the last only once. They hold while the
+// link is the same link and the directory the same directory.
+struct MappedParent {
+    std::string link;
+    struct stat linkStamp = {};
+    std::string driveTarget;
+    std::string key; // base and the components before the last, as given
+    std::string host;
+    struct stat hostStamp = {};
+};
+MappedParent mappedParent;
+
+std::string DriveTarget(const std::string& link) {
+    struct stat stamp;
+    if (lstat(link.c_str(), &stamp) != 0)
+        return std::string();
+    if (mappedParent.link == link && SameStamp(mappedParent.linkStamp, stamp))
+        return mappedParent.driveTarget;
+    mappedParent = MappedParent();
+    std::string target = RealPath(link);
+    if (!target.empty()) {
+        mappedParent.link = link;
+        mappedParent.linkStamp = stamp;
+        mappedParent.driveTarget = target;
+    }
+    return target;
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string CurrentDirectory() {
@@ -131,7 +171,7 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
         char drive = char(tolower((unsigned char)text[0]));
-        base = RealPath(PrefixRoot() + "/dosdevices/" + drive + ":");
+        base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
             *error = ERROR_PATH_NOT_FOUND;
             return false;
@@ -180,9 +220,28 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
         components.push_back(component);
     }
 
-    std::string host = base == "/" ? std::string() : base;
-    for (const std::string& component : components)
-        host += "/" + MatchComponent(host.empty() ? "/" : host, component);
+    std::string key = base;
+    for (size_t i = 0; i + 1 < components.size(); ++i)
+        key += "\\" + components[i];
+    std::string host;
+    struct stat stamp;
+    if (!components.empty() && mappedParent.key == key &&
+        stat(mappedParent.host.c_str(), &stamp) == 0 &&
+        SameDirectory(stamp, mappedParent.hostStamp)) {
+        host = mappedParent.host;
+    } else {
+        host = base == "/" ? std::string() : base;
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            host += "/" + MatchComponent(host.empty() ? "/" : host, components[i]);
+        if (!components.empty() && stat(host.empty() ? "/" : host.c_str(), &stamp) == 0 &&
+            S_ISDIR(stamp.st_mode)) {
+            mappedParent.key = key;
+            mappedParent.host = host;
+            mappedParent.hostStamp = stamp;
+        }
+    }
+    if (!components.empty())
+        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back());
     *hostPath = host.empty() ? "/" : host;
     return true;
 }
