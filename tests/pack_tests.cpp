@@ -89,4 +89,24 @@ TEST_F(Packed, TheInstallerExtractsEveryMember) {
     }
 }
 
+// A member that can't be read stops the run, with a message naming it, before anything is put
+// where the installer would go.
+TEST_F(Packed, AnUnreadableMemberLeavesNoOutput) {
+    ASSERT_EQ(mkdir((files.path() + "/folder").c_str(), 0755), 0);
+    for (const char* member : {"missing.dll", "folder"}) {
+        SCOPED_TRACE(member);
+        std::string output = files.path() + "/setup.exe";
+        std::string command = std::string("'") + TRAWLIX_PACK_PATH + "' create -o '" + output +
+                              "' --stub '" + files.path() + "/stub' '" + files.path() +
+                              "/trawlix.exe' '" + files.path() + "/" + member + "' 2>'" +
+                              files.path() + "/errors'";
+        EXPECT_NE(system(command.c_str()), 0);
+        std::string errors;
+        for (unsigned char c : ReadBytes(files.path() + "/errors"))
+            errors += char(c);
+        EXPECT_NE(errors.find(files.path() + "/" + member), std::string::npos) << errors;
+        EXPECT_FALSE(PathExists(output));
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -172,11 +173,14 @@ private:
     void Work() {
         for (size_t i; !failed_ && (i = next_++) < jobs_.size();) {
             Member& member = *jobs_[i].member;
-            std::call_once(member.loaded, [&] { Load(member); });
-            if (!member.loadedWell)
-                return;
             try {
+                std::call_once(member.loaded, [&] { Load(member); });
+                if (!member.loadedWell)
+                    return;
                 Compress(member, jobs_[i].block);
+            } catch (const std::bad_alloc&) {
+                Fail("not enough memory to compress " + member.path);
+                return;
             } catch (const std::exception& problem) {
                 Fail(problem.what());
                 return;
