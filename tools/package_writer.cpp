@@ -75,6 +75,16 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
     return true;
 }
 
+// Sends written data on to the disk while the rest is compressed, so that the fsync before the
+// rename has little left to wait for.
+void StartWriteBack(int fd, uint64_t offset, uint64_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd, off64_t(offset), off64_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)size;
+#endif
+}
+
 struct Member {
     std::string path;
     size_t size = 0;
@@ -299,6 +309,7 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
         written = WriteAll(out, member.stream.data(), member.stream.size());
         writeError = written ? 0 : errno;
+        StartWriteBack(out, offset, member.stream.size());
         crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
         offset += member.stream.size();
         std::vector<unsigned char>().swap(member.stream);
