@@ -67,7 +67,7 @@ FILE* OpenStream(const char* path, const char* mode) {
     }
     FILE* stream = fopen(host.c_str(), mode);
     if (stream != nullptr && strpbrk(mode, "wa+") != nullptr)
-        NoteEntryChanged(host);
+        NoteEntryChanged(host, true);
     return stream;
 }
 
@@ -135,7 +135,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(ErrorOf(errno));
         return FALSE;
     }
-    NoteEntryChanged(host);
+    NoteEntryChanged(host, true);
     return TRUE;
 }
 
@@ -152,6 +152,6 @@ BOOL DeleteFileA(LPCSTR fileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    NoteEntryChanged(host);
+    NoteEntryChanged(host, false);
     return TRUE;
 }

@@ -95,15 +95,19 @@ bool ReadListing(const std::string& dir) {
     return true;
 }
 
-bool ListingHolds(const std::string& dir) {
+// known, when given, is what stat just gave for dir.
+bool ListingHolds(const std::string& dir, const struct stat* known) {
     struct stat stamp;
-    return listing.dir == dir && stat(dir.c_str(), &stamp) == 0 && SameStamp(listing.stamp, stamp);
+    if (listing.dir != dir || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
+        return false;
+    return SameStamp(listing.stamp, known != nullptr ? *known : stamp);
 }
 
 // The entry of dir whose name equals component without regard to case; component itself when
 // there is none, so a new entry keeps the case it was given. An exact match wins.
-std::string MatchComponent(const std::string& dir, const std::string& component) {
-    if (!ListingHolds(dir) && (Exists(dir + "/" + component) || !ReadListing(dir)))
+std::string MatchComponent(const std::string& dir, const std::string& component,
+                           const struct stat* known = nullptr) {
+    if (!ListingHolds(dir, known) && (Exists(dir + "/" + component) || !ReadListing(dir)))
         return component;
     auto found = listing.names.find(Folded(component));
     if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
@@ -144,6 +148,12 @@ bool SameDirectory(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::string ConfiguredRoot() {
+    const char* configured = getenv("WINEPREFIX");
+    return configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                          : HomeDirectory() + "/.wine";
+}
+
 std::string CurrentDirectory() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
@@ -152,9 +162,7 @@ std::string CurrentDirectory() {
 } // namespace
 
 std::string PrefixRoot() {
-    const char* configured = getenv("WINEPREFIX");
-    std::string root = configured != nullptr && configured[0] != '\0' ? std::string(configured)
-                                                                      : HomeDirectory() + "/.wine";
+    std::string root = ConfiguredRoot();
     if (!Exists(root + "/dosdevices")) {
         mkdir(root.c_str(), 0755);
         mkdir((root + "/drive_c").c_str(), 0755);
@@ -171,7 +179,11 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
         char drive = char(tolower((unsigned char)text[0]));
-        base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
+        // The link of the drive used last proves that the machine is there already.
+        std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
+        base = mappedParent.link == link ? DriveTarget(link) : std::string();
+        if (base.empty())
+            base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
             *error = ERROR_PATH_NOT_FOUND;
             return false;
@@ -225,10 +237,12 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
         key += "\\" + components[i];
     std::string host;
     struct stat stamp;
+    bool stamped = false;
     if (!components.empty() && mappedParent.key == key &&
         stat(mappedParent.host.c_str(), &stamp) == 0 &&
         SameDirectory(stamp, mappedParent.hostStamp)) {
         host = mappedParent.host;
+        stamped = true;
     } else {
         host = base == "/" ? std::string() : base;
         for (size_t i = 0; i + 1 < components.size(); ++i)
@@ -238,10 +252,12 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
             mappedParent.key = key;
             mappedParent.host = host;
             mappedParent.hostStamp = stamp;
+            stamped = true;
         }
     }
     if (!components.empty())
-        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back());
+        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back(),
+                                     stamped ? &stamp : nullptr);
     *hostPath = host.empty() ? "/" : host;
     return true;
 }
@@ -271,7 +287,7 @@ std::string WindowsPathOf(const std::string& hostPath) {
     return windows;
 }
 
-void NoteEntryChanged(const std::string& hostPath) {
+void NoteEntryChanged(const std::string& hostPath, bool present) {
     size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos)
         return;
@@ -282,7 +298,7 @@ void NoteEntryChanged(const std::string& hostPath) {
         return;
     }
     std::string name = hostPath.substr(slash + 1);
-    if (Exists(hostPath))
+    if (present)
         listing.names.emplace(Folded(name), name);
     else
         listing.names.erase(Folded(name));

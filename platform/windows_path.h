@@ -22,6 +22,6 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error);
 // closely (so a file under drive_c is C:\..., anything else Z:\...).
 std::string WindowsPathOf(const std::string& hostPath);
 
-// Tells the mapping that this process has just created or removed hostPath, so that the listing
-// it keeps of that directory stays good without reading the directory again.
-void NoteEntryChanged(const std::string& hostPath);
+// Tells the mapping that this process has just created (present) or removed hostPath, so that
+// the listing it keeps of that directory stays good without reading the directory again.
+void NoteEntryChanged(const std::string& hostPath, bool present);
