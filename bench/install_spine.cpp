@@ -7,6 +7,7 @@
 
 #include "package/extract.h"
 #include "package/verify_package.h"
+#include "platform/module.h"
 #include "platform/testing.h"
 #include "platform/windows_path.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         perror(argv[2]);
         return 2;
     }
+    PrepareProcessHeap();
     std::string installDir = WindowsPathOf(dir);
     SetModuleFileForTesting(argv[1]);
     FILE* package = VerifyPackage();
