@@ -241,6 +241,16 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
     os.remove(installer)
 
 
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{os.cpu_count()} cores, {model}, Linux {os.uname().release}"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -400,7 +410,7 @@ def main():
             os.remove(installer)
         fresh_dir(target)
         table.note("")
-        table.note(f"{runs} timed rounds after a warm-up, medians; {cores} cores; scratch in "
+        table.note(f"{runs} timed rounds after a warm-up, medians; {machine()}; scratch in "
                    f"{work}; {time.perf_counter() - started:.0f} s in all")
         table.show()
     finally:
