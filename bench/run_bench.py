@@ -24,6 +24,7 @@ MIB = 1024 * 1024
 NAME_LIMIT = 31
 # A pack command slower than this in its first timed round is not timed again.
 SLOW_SECONDS = 10.0
+FAST_SECONDS = 0.5
 DEVICES = {"con", "prn", "aux", "nul", "conin$", "conout$"} | \
     {f"{p}{d}" for p in ("com", "lpt") for d in range(10)}
 
@@ -126,20 +127,25 @@ def run(command, cwd=None, stdin=None, stdout=None, rss=False):
 
 def rounds(commands, runs, warm_up=True, slow=None):
     """Runs every (name, go) once per round, a warm-up round first; go gives (seconds, rss).
-    A command slower than slow in its first timed round is left out of the later ones.
+    A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
+    median would otherwise be at the mercy of a few moments of a noisy machine; one slower than
+    slow in its first timed round is left out of the later ones.
     Gives name -> (median seconds, largest rss, timed runs)."""
+    repeats = {name: 1 for name, _ in commands}
     if warm_up:
-        for _, go in commands:
-            go()
+        for name, go in commands:
+            if go()[0] < FAST_SECONDS:
+                repeats[name] = 5
     times = {name: [] for name, _ in commands}
     peaks = {name: 0 for name, _ in commands}
     for r in range(runs):
         for name, go in commands:
             if r > 0 and slow is not None and times[name][0] > slow:
                 continue
-            seconds, peak = go()
-            times[name].append(seconds)
-            peaks[name] = max(peaks[name], peak)
+            for _ in range(repeats[name]):
+                seconds, peak = go()
+                times[name].append(seconds)
+                peaks[name] = max(peaks[name], peak)
     return {n: (statistics.median(t), peaks[n], len(t)) for n, t in times.items()}
 
 
@@ -410,7 +416,9 @@ def main():
             os.remove(installer)
         fresh_dir(target)
         table.note("")
-        table.note(f"{runs} timed rounds after a warm-up, medians; {machine()}; scratch in "
+        table.note(f"{runs} timed rounds after a warm-up (five runs a round for commands under "
+                   f"{FAST_SECONDS} s), medians;")
+        table.note(f"{machine()}; scratch in "
                    f"{work}; {time.perf_counter() - started:.0f} s in all")
         table.show()
     finally:
