@@ -72,6 +72,8 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
     FILE* output = OpenStream(outputPath, "wb");
     if (output == nullptr)
         Fail("Error creating  %s", outputPath);
+    // The member goes out in one write; a stream buffer would split it into two.
+    setvbuf(output, nullptr, _IONBF, 0);
     unsigned char* data = nullptr;
     bool inflated = Inflate(package, offset, compressedLength, uncompressedLength, &data);
     if (!inflated) {

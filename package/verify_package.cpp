@@ -43,6 +43,10 @@ FILE* VerifyPackage() {
     FILE* package = nullptr;
     if (length > 0 && length < MAX_PATH)
         package = OpenStream(ownPath, "rb");
+    // Every read of the package is one large block or one record after a seek: a stream buffer
+    // would only add a copy and a second read call to each.
+    if (package != nullptr)
+        setvbuf(package, nullptr, _IONBF, 0);
     if (package != nullptr && CrcMatches(package))
         return package;
     ShowError(kDamagedMessage);

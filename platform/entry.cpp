@@ -2,6 +2,7 @@
 #include "platform/module.h"
 
 int main() {
+    PrepareProcessHeap();
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
 }

@@ -50,7 +50,10 @@ FILE* OpenStream(const char* path, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
-    return fopen(host.c_str(), mode);
+    FILE* stream = fopen(host.c_str(), mode);
+    if (stream != nullptr && strpbrk(mode, "wa+") != nullptr)
+        NoteEntryChanged(host, true);
+    return stream;
 }
 
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
@@ -117,6 +120,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(WindowsErrorOf(errno));
         return FALSE;
     }
+    NoteEntryChanged(host, true);
     return TRUE;
 }
 
@@ -137,5 +141,6 @@ BOOL DeleteFileA(LPCSTR fileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    NoteEntryChanged(host, false);
     return TRUE;
 }

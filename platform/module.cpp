@@ -1,6 +1,7 @@
 #include "platform/module.h"
 
 #include <limits.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -69,4 +70,12 @@ void ExitProcess(UINT exitCode) {
     if (exitProcessHook != nullptr)
         exitProcessHook(exitCode);
     _exit(int(exitCode));
+}
+
+void PrepareProcessHeap() {
+    // The installer holds its whole file, then one member at a time, in buffers of up to hundreds
+    // of megabytes. Taken from one heap that is never given back, each buffer reuses the pages
+    // the one before it already faulted in, instead of mapping fresh ones for every member.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }

@@ -27,5 +27,8 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 // Ends the process at once with exitCode: no exit handlers run and stdio is not flushed.
 [[noreturn]] void ExitProcess(UINT exitCode);
 
+// Sets up the heap the way the installer uses it; this platform's main calls it before WinMain.
+void PrepareProcessHeap();
+
 // The installer's entry function; this platform's main calls it with the executable's handle.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

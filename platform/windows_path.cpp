@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -39,23 +40,105 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        c = char(tolower((unsigned char)c));
+    return folded;
+}
+
+// The names of the directory searched last, by their folded form. Installing thousands of files
+// into one directory would otherwise read the whole directory again for every new file. The
+// listing holds while the directory's change and modification times stay as they were when it
+// was read, or when this process last added to it itself.
+struct Listing {
+    std::string dir;
+    struct stat stamp = {};
+    std::unordered_map<std::string, std::string> names;
+};
+Listing listing;
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool ReadListing(const std::string& dir) {
+    struct stat stamp;
+    if (stat(dir.c_str(), &stamp) != 0)
+        return false;
+    if (listing.dir == dir && SameStamp(listing.stamp, stamp))
+        return true;
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr)
+        return false;
+    listing.dir = dir;
+    listing.stamp = stamp;
+    listing.names.clear();
+    while (const dirent* entry = readdir(entries))
+        listing.names.emplace(Folded(entry->d_name), entry->d_name);
+    closedir(entries);
+    return true;
+}
+
+// known, when given, is what stat just gave for dir.
+bool ListingHolds(const std::string& dir, const struct stat* known) {
+    struct stat stamp;
+    if (listing.dir != dir || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
+        return false;
+    return SameStamp(listing.stamp, known != nullptr ? *known : stamp);
+}
+
 // The entry of dir whose name equals component without regard to case; component itself when
-// there is none, so a new entry keeps the case it was given.
-std::string MatchComponent(const std::string& dir, const std::string& component) {
-    if (Exists(dir + "/" + component))
+// there is none, so a new entry keeps the case it was given. An exact match wins.
+std::string MatchComponent(const std::string& dir, const std::string& component,
+                           const struct stat* known = nullptr) {
+    if (!ListingHolds(dir, known) && (Exists(dir + "/" + component) || !ReadListing(dir)))
         return component;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
+    auto found = listing.names.find(Folded(component));
+    if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
         return component;
-    std::string match = component;
-    while (const dirent* entry = readdir(listing)) {
-        if (strcasecmp(entry->d_name, component.c_str()) == 0) {
-            match = entry->d_name;
-            break;
-        }
+    return found->second;
+}
+
+// The drive link and the host directory of the path mapped last, so that a run of paths in one
+// directory resolves the drive and the components before the last only once. They hold while the
+// link is the same link and the directory the same directory.
+struct MappedParent {
+    std::string link;
+    struct stat linkStamp = {};
+    std::string driveTarget;
+    std::string key; // base and the components before the last, as given
+    std::string host;
+    struct stat hostStamp = {};
+};
+MappedParent mappedParent;
+
+std::string DriveTarget(const std::string& link) {
+    struct stat stamp;
+    if (lstat(link.c_str(), &stamp) != 0)
+        return std::string();
+    if (mappedParent.link == link && SameStamp(mappedParent.linkStamp, stamp))
+        return mappedParent.driveTarget;
+    mappedParent = MappedParent();
+    std::string target = RealPath(link);
+    if (!target.empty()) {
+        mappedParent.link = link;
+        mappedParent.linkStamp = stamp;
+        mappedParent.driveTarget = target;
     }
-    closedir(listing);
-    return match;
+    return target;
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ConfiguredRoot() {
+    const char* configured = getenv("WINEPREFIX");
+    return configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                          : HomeDirectory() + "/.wine";
 }
 
 std::string CurrentDirectory() {
@@ -66,9 +149,7 @@ std::string CurrentDirectory() {
 } // namespace
 
 std::string PrefixRoot() {
-    const char* configured = getenv("WINEPREFIX");
-    std::string root = configured != nullptr && configured[0] != '\0' ? std::string(configured)
-                                                                      : HomeDirectory() + "/.wine";
+    std::string root = ConfiguredRoot();
     if (!Exists(root + "/dosdevices")) {
         mkdir(root.c_str(), 0755);
         mkdir((root + "/drive_c").c_str(), 0755);
@@ -85,7 +166,11 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
         char drive = char(tolower((unsigned char)text[0]));
-        base = RealPath(PrefixRoot() + "/dosdevices/" + drive + ":");
+        // The link of the drive used last proves that the machine is there already.
+        std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
+        base = mappedParent.link == link ? DriveTarget(link) : std::string();
+        if (base.empty())
+            base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
             *error = ERROR_PATH_NOT_FOUND;
             return false;
@@ -134,9 +219,32 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
         components.push_back(component);
     }
 
-    std::string host = base == "/" ? std::string() : base;
-    for (const std::string& component : components)
-        host += "/" + MatchComponent(host.empty() ? "/" : host, component);
+    std::string key = base;
+    for (size_t i = 0; i + 1 < components.size(); ++i)
+        key += "\\" + components[i];
+    std::string host;
+    struct stat stamp;
+    bool stamped = false;
+    if (!components.empty() && mappedParent.key == key &&
+        stat(mappedParent.host.c_str(), &stamp) == 0 &&
+        SameDirectory(stamp, mappedParent.hostStamp)) {
+        host = mappedParent.host;
+        stamped = true;
+    } else {
+        host = base == "/" ? std::string() : base;
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            host += "/" + MatchComponent(host.empty() ? "/" : host, components[i]);
+        if (!components.empty() && stat(host.empty() ? "/" : host.c_str(), &stamp) == 0 &&
+            S_ISDIR(stamp.st_mode)) {
+            mappedParent.key = key;
+            mappedParent.host = host;
+            mappedParent.hostStamp = stamp;
+            stamped = true;
+        }
+    }
+    if (!components.empty())
+        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back(),
+                                     stamped ? &stamp : nullptr);
     *hostPath = host.empty() ? "/" : host;
     return true;
 }
@@ -164,4 +272,22 @@ std::string WindowsPathOf(const std::string& hostPath) {
     if (windows.size() == 2)
         windows += '\\';
     return windows;
+}
+
+void NoteEntryChanged(const std::string& hostPath, bool present) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat stamp;
+    if (listing.dir != dir || stat(dir.c_str(), &stamp) != 0) {
+        listing.dir.clear();
+        return;
+    }
+    std::string name = hostPath.substr(slash + 1);
+    if (present)
+        listing.names.emplace(Folded(name), name);
+    else
+        listing.names.erase(Folded(name));
+    listing.stamp = stamp;
 }

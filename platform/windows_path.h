@@ -21,3 +21,7 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error);
 // The Windows form of an absolute host path through the drive whose target holds it most
 // closely (so a file under drive_c is C:\..., anything else Z:\...).
 std::string WindowsPathOf(const std::string& hostPath);
+
+// Tells the mapping that this process has just created (present) or removed hostPath, so that
+// the listing it keeps of that directory stays good without reading the directory again.
+void NoteEntryChanged(const std::string& hostPath, bool present);

@@ -1,10 +1,39 @@
 // Compression of one package member into one zlib stream (RFC 1950 over RFC 1951).
+//
+// A large member is cut into blocks of kBlockSize bytes that compress independently, so that they
+// can run on different threads, yet join into one stream: each block is raw deflate primed with
+// the 32 KiB in front of it as its dictionary and ends on a byte boundary (a sync flush), only the
+// last one ends the stream, and the blocks' Adler-32 values combine into the stream's. The blocks
+// are fixed by the data alone, so the stream is the same for any number of threads.
 #pragma once
 
 #include <stddef.h>
 
 #include <vector>
 
-// The zlib stream of data at the highest level, 32 KiB window, no dictionary: it begins with the
-// bytes 0x78 0xDA and is the same for the same input on every run.
+// Measured on 300 MB of shared libraries, executables, headers and text: against one deflate
+// call per member, 1 MiB blocks come out 0.002 % larger, 128 KiB 0.10 % and 64 KiB 0.35 %
+// smaller (each block starts fresh code tables). A member of up to one block is that one call.
+constexpr size_t kBlockSize = size_t(64) << 10;
+
+struct CompressedBlock {
+    std::vector<unsigned char> deflate; // raw deflate data, ending on a byte boundary
+    unsigned long adler = 1;            // Adler-32 of the block's input
+};
+
+// How many blocks a member of size bytes has; an empty member still has one.
+size_t BlockCount(size_t size);
+
+// Compresses block index of the member data[0, size) at zlib's highest level.
+CompressedBlock CompressBlock(const unsigned char* data, size_t size, size_t index);
+
+// The zlib stream made of all the member's blocks, in order: it begins 0x78 0xDA (32 KiB window,
+// highest level, no preset dictionary) and ends with the member's Adler-32.
+std::vector<unsigned char> JoinBlocks(const std::vector<CompressedBlock>& blocks, size_t size);
+
+// All of the above on the calling thread.
 std::vector<unsigned char> CompressMember(const unsigned char* data, size_t size);
+
+// The stronger, slower mode: libdeflate's highest level over the whole member at once, still one
+// standard zlib stream beginning 0x78 0xDA.
+std::vector<unsigned char> CompressMemberSmallest(const unsigned char* data, size_t size);

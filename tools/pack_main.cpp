@@ -18,7 +18,7 @@ namespace {
 const char kVersion[] = "trawlix-pack 1.0.0";
 
 const char kUsage[] =
-    "usage: trawlix-pack create -o OUT --stub STUB [-j N] FILE|NAME=PATH...\n"
+    "usage: trawlix-pack create -o OUT --stub STUB [-j N] [--best] FILE|NAME=PATH...\n"
     "       trawlix-pack list FILE\n"
     "       trawlix-pack verify FILE\n"
     "       trawlix-pack extract FILE -d DIR\n"
@@ -26,7 +26,9 @@ const char kUsage[] =
     "\n"
     "create   writes an installer: STUB followed by each file as one zlib member, in the\n"
     "         order given. NAME=PATH installs PATH under NAME. -j sets the threads\n"
-    "         (default: all cores); the output is the same for any -j.\n"
+    "         (default: all cores); the output is the same for any -j. --best makes\n"
+    "         the members about 3 % smaller with libdeflate's strongest level, at many\n"
+    "         times the time: for installers shipped over the network.\n"
     "list     shows the members as the installer walks them (last record first).\n"
     "verify   checks the CRC-32, the layout and that every member inflates to its length.\n"
     "extract  writes the members into DIR, for inspection.\n"
@@ -72,6 +74,8 @@ int Create(const std::vector<std::string>& args) {
             if (*end != '\0' || threads < 1 || threads > 1024)
                 return Usage("-j needs a number of threads from 1 to 1024");
             options.threads = unsigned(threads);
+        } else if (arg == "--best") {
+            options.smallest = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {

@@ -1,15 +1,20 @@
 #include "tools/package_writer.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <zlib.h>
@@ -20,49 +25,230 @@
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+// Reads exactly size bytes of path, the size it had when the members were listed.
+bool ReadExactly(const std::string& path, size_t size, unsigned char* bytes, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         *error = "cannot open " + path + ": " + strerror(errno);
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = "cannot read " + path;
+    size_t done = 0;
+    int problem = 0;
+    while (done < size) {
+        ssize_t got = read(fd, bytes + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            problem = got == 0 ? 0 : errno;
+            break;
+        }
+        done += size_t(got);
+    }
+    close(fd);
+    if (done == size)
+        return true;
+    *error = "cannot read " + path + ": " +
+             (problem != 0 ? strerror(problem) : "it became shorter while it was being packed");
+    return false;
+}
+
+bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        *error = "cannot open " + path + ": " + strerror(errno);
         return false;
+    }
+    bytes->resize(size_t(info.st_size));
+    return ReadExactly(path, bytes->size(), bytes->data(), error);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= size_t(put);
     }
     return true;
 }
 
-struct Member {
-    std::vector<unsigned char> data;
-    std::vector<unsigned char> stream;
-};
-
-void CompressAll(std::vector<Member>* members, unsigned threads, bool progress) {
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < members->size();) {
-            Member& member = (*members)[i];
-            member.stream = CompressMember(member.data.data(), member.data.size());
-            size_t finished = ++done;
-            if (progress)
-                fprintf(stderr, "\rcompressing: %zu of %zu members", finished, members->size());
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool)
-        thread.join();
-    if (progress)
-        fprintf(stderr, "\n");
+// Sends written data on to the disk while the rest is compressed, so that the fsync before the
+// rename has little left to wait for.
+void StartWriteBack(int fd, uint64_t offset, uint64_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd, off64_t(offset), off64_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)size;
+#endif
 }
 
-bool WriteAll(FILE* file, const unsigned char* data, size_t size) {
-    return size == 0 || fwrite(data, size, 1, file) == 1;
+struct Member {
+    std::string path;
+    size_t size = 0;
+    std::once_flag loaded;
+    bool loadedWell = false;
+    std::unique_ptr<unsigned char[]> data; // left uninitialised: read() fills it
+    std::vector<CompressedBlock> blocks;
+    std::atomic<size_t> blocksLeft{0};
+    std::vector<unsigned char> stream;
+    uLong streamCrc = 0;
+    bool finished = false; // under Pool::lock
+};
+
+struct Job {
+    Member* member;
+    size_t block;
+};
+
+// Every block of every member goes on one queue, so that all threads stay busy until the last
+// block whatever the members' sizes; a member is read by the first thread that needs it. The
+// thread that finishes a member's last block joins its stream and lets go of its data, and the
+// writer takes the members in directory order as they are finished.
+class Pool {
+public:
+    Pool(std::vector<Member>* members, bool smallest) : members_(*members), smallest_(smallest) {
+        for (Member& member : members_) {
+            size_t count = smallest ? 1 : BlockCount(member.size);
+            member.blocks.resize(smallest ? 0 : count);
+            member.blocksLeft = count;
+            for (size_t i = 0; i < count; ++i)
+                jobs_.push_back({&member, i});
+        }
+        // libdeflate takes a member whole, so the largest go first to keep the tail short.
+        if (smallest)
+            std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+                return a.member->size > b.member->size;
+            });
+    }
+
+    void Start(unsigned threads) {
+        for (unsigned t = 0; t < threads; ++t)
+            threads_.emplace_back([this] { Work(); });
+    }
+
+    // Waits for the member; false when the run has failed.
+    bool WaitFor(const Member& member) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return member.finished || failed_; });
+        return !failed_;
+    }
+
+    void Fail(const std::string& problem) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!failed_)
+            failure_ = problem;
+        failed_ = true;
+        changed_.notify_all();
+    }
+
+    // Joins the threads; the first failure, or empty.
+    std::string Finish() {
+        for (std::thread& thread : threads_)
+            thread.join();
+        return failure_;
+    }
+
+    size_t finishedCount() const { return finishedCount_; }
+
+private:
+    void Load(Member& member) {
+        member.data.reset(new unsigned char[member.size == 0 ? 1 : member.size]);
+        std::string problem;
+        member.loadedWell = ReadExactly(member.path, member.size, member.data.get(), &problem);
+        if (!member.loadedWell)
+            Fail(problem);
+    }
+
+    void Compress(Member& member, size_t block) {
+        if (smallest_) {
+            member.stream = CompressMemberSmallest(member.data.get(), member.size);
+        } else {
+            member.blocks[block] = CompressBlock(member.data.get(), member.size, block);
+            if (--member.blocksLeft != 0)
+                return;
+            member.stream = JoinBlocks(member.blocks, member.size);
+            std::vector<CompressedBlock>().swap(member.blocks);
+        }
+        member.streamCrc = crc32_z(0, member.stream.data(), member.stream.size());
+        member.data.reset();
+        std::lock_guard<std::mutex> hold(lock_);
+        member.finished = true;
+        ++finishedCount_;
+        changed_.notify_all();
+    }
+
+    void Work() {
+        for (size_t i; !failed_ && (i = next_++) < jobs_.size();) {
+            Member& member = *jobs_[i].member;
+            try {
+                std::call_once(member.loaded, [&] { Load(member); });
+                if (!member.loadedWell)
+                    return;
+                Compress(member, jobs_[i].block);
+            } catch (const std::bad_alloc&) {
+                Fail("not enough memory to compress " + member.path);
+                return;
+            } catch (const std::exception& problem) {
+                Fail(problem.what());
+                return;
+            }
+        }
+    }
+
+    std::vector<Member>& members_;
+    bool smallest_;
+    std::vector<Job> jobs_;
+    std::atomic<size_t> next_{0};
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::atomic<bool> failed_{false};
+    std::string failure_;
+    size_t finishedCount_ = 0;
+};
+
+// The members listed in options, each checked and measured; false with error set on the first
+// that can't be taken.
+bool ListMembers(const PackOptions& options, uint64_t stubSize, std::vector<Member>* members,
+                 std::string* error) {
+    std::set<std::string> names;
+    uint64_t total = stubSize;
+    for (size_t i = 0; i < options.members.size(); ++i) {
+        const MemberSource& source = options.members[i];
+        std::string problem = MemberNameProblem(source.name);
+        if (!problem.empty()) {
+            *error = "member name \"" + source.name + "\" (" + source.path + "): " + problem;
+            return false;
+        }
+        std::string folded = source.name;
+        for (char& c : folded)
+            c = char(tolower((unsigned char)c));
+        if (!names.insert(folded).second) {
+            *error = "member name \"" + source.name + "\" (" + source.path +
+                     ") is given twice; Windows names ignore letter case";
+            return false;
+        }
+        struct stat info;
+        if (stat(source.path.c_str(), &info) != 0) {
+            *error = "cannot open " + source.path + ": " + strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            *error = "cannot read " + source.path + ": not a plain file";
+            return false;
+        }
+        (*members)[i].path = source.path;
+        (*members)[i].size = size_t(info.st_size);
+        total += uint64_t(info.st_size);
+        if (total > kMaxFileSize) {
+            *error = "the members up to " + source.path + " already make more than 2 GiB";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -82,77 +268,71 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     std::vector<unsigned char> stub;
     if (!ReadWhole(options.stubPath, &stub, error))
         return false;
-    std::set<std::string> names;
     std::vector<Member> members(options.members.size());
-    uint64_t total = stub.size();
-    for (size_t i = 0; i < options.members.size(); ++i) {
-        const MemberSource& source = options.members[i];
-        std::string problem = MemberNameProblem(source.name);
-        if (!problem.empty()) {
-            *error = "member name \"" + source.name + "\" (" + source.path + "): " + problem;
-            return false;
-        }
-        std::string folded = source.name;
-        for (char& c : folded)
-            c = char(tolower((unsigned char)c));
-        if (!names.insert(folded).second) {
-            *error = "member name \"" + source.name + "\" (" + source.path +
-                     ") is given twice; Windows names ignore letter case";
-            return false;
-        }
-        if (!ReadWhole(source.path, &members[i].data, error))
-            return false;
-        total += members[i].data.size();
-        if (total > kMaxFileSize) {
-            *error = "the members up to " + source.path + " already make more than 2 GiB";
-            return false;
-        }
-    }
+    if (!ListMembers(options, stub.size(), &members, error))
+        return false;
 
-    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-    CompressAll(&members, threads == 0 ? 1 : threads, options.progress);
-
-    uint64_t size = stub.size() + kEntrySize * (members.size() + 1) + kTrailerSize;
-    for (const Member& member : members)
-        size += member.stream.size();
-    if (size > kMaxFileSize) {
-        *error = "the installer would be " + std::to_string(size) + " bytes, 2 GiB or more";
+    std::string temporary = options.outputPath + ".tmp" + std::to_string(getpid());
+    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        *error = "cannot create " + temporary + ": " + strerror(errno);
         return false;
     }
+    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+    Pool pool(&members, options.smallest);
+    pool.Start(threads == 0 ? 1 : threads);
 
+    // The stub's record first, then one per member in data order.
     std::vector<unsigned char> directory(kEntrySize * (members.size() + 1));
     PackageEntry stubEntry = {0, uint32_t(stub.size()), uint32_t(stub.size()), 0, {}};
     strncpy(stubEntry.name, kStubRecordName, kNameSize);
     EncodeEntry(stubEntry, directory.data());
-    uint32_t offset = uint32_t(stub.size());
-    for (size_t i = 0; i < members.size(); ++i) {
+    bool written = WriteAll(out, stub.data(), stub.size());
+    int writeError = written ? 0 : errno;
+    uLong crc = crc32_z(0, stub.data(), stub.size());
+    uint64_t offset = stub.size();
+    uint64_t tail = directory.size() + kTrailerSize;
+    for (size_t i = 0; i < members.size() && written; ++i) {
+        Member& member = members[i];
+        if (!pool.WaitFor(member))
+            break;
+        if (options.progress)
+            fprintf(stderr, "\rcompressing: %zu of %zu members", pool.finishedCount(),
+                    members.size());
+        if (offset + member.stream.size() + tail > kMaxFileSize) {
+            pool.Fail("the installer would be 2 GiB or more");
+            break;
+        }
         PackageEntry entry = {
-            offset, uint32_t(members[i].stream.size()), uint32_t(members[i].data.size()), 0, {}};
+            uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
         memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
-        offset += entry.compressedLength;
+        written = WriteAll(out, member.stream.data(), member.stream.size());
+        writeError = written ? 0 : errno;
+        StartWriteBack(out, offset, member.stream.size());
+        crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
+        offset += member.stream.size();
+        std::vector<unsigned char>().swap(member.stream);
     }
-    unsigned char trailer[kTrailerSize] = {};
+    if (!written)
+        pool.Fail("cannot write " + temporary + ": " + strerror(writeError));
+    std::string failure = pool.Finish();
+    if (options.progress)
+        fprintf(stderr, "\n");
+    if (!failure.empty()) {
+        close(out);
+        unlink(temporary.c_str());
+        *error = failure;
+        return false;
+    }
 
-    uLong crc = crc32_z(0, stub.data(), stub.size());
-    for (const Member& member : members)
-        crc = crc32_z(crc, member.stream.data(), member.stream.size());
+    unsigned char trailer[kTrailerSize] = {};
     crc = crc32_z(crc, directory.data(), directory.size());
     crc = crc32_z(crc, trailer, 4);
     WriteLE32(trailer + 4, uint32_t(crc));
-
-    std::string temporary = options.outputPath + ".tmp" + std::to_string(getpid());
-    FILE* out = fopen(temporary.c_str(), "wb");
-    if (out == nullptr) {
-        *error = "cannot create " + temporary + ": " + strerror(errno);
-        return false;
-    }
-    bool good = WriteAll(out, stub.data(), stub.size());
-    for (const Member& member : members)
-        good = good && WriteAll(out, member.stream.data(), member.stream.size());
-    good = good && WriteAll(out, directory.data(), directory.size()) &&
-           WriteAll(out, trailer, kTrailerSize) && fflush(out) == 0 && fsync(fileno(out)) == 0;
-    good = fclose(out) == 0 && good;
+    bool good = WriteAll(out, directory.data(), directory.size()) &&
+                WriteAll(out, trailer, kTrailerSize) && fsync(out) == 0;
+    good = close(out) == 0 && good;
     if (!good || chmod(temporary.c_str(), 0755) != 0 ||
         rename(temporary.c_str(), options.outputPath.c_str()) != 0) {
         *error = "cannot write " + options.outputPath + ": " + strerror(errno);

@@ -15,6 +15,7 @@ struct PackOptions {
     std::vector<MemberSource> members; // in directory order
     unsigned threads = 0;              // 0: all cores
     bool progress = false;             // a progress line on stderr
+    bool smallest = false;             // libdeflate's highest level: smaller and far slower
 };
 
 // Checks every member name as the installer will, compresses the members in parallel and writes

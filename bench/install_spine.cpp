@@ -1,0 +1,32 @@
+// install-spine INSTALLER DIR: checks INSTALLER and extracts all of it into the existing host
+// directory DIR exactly as the installer does once the dialogs are answered, and nothing else.
+// $WINEPREFIX names the machine; DIR is reached through its drive that holds it.
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "package/extract.h"
+#include "package/verify_package.h"
+#include "platform/module.h"
+#include "platform/testing.h"
+#include "platform/windows_path.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: install-spine INSTALLER DIR\n");
+        return 2;
+    }
+    char dir[PATH_MAX];
+    if (realpath(argv[2], dir) == nullptr) {
+        perror(argv[2]);
+        return 2;
+    }
+    PrepareProcessHeap();
+    std::string installDir = WindowsPathOf(dir);
+    SetModuleFileForTesting(argv[1]);
+    FILE* package = VerifyPackage();
+    if (package == nullptr)
+        return 1;
+    ExtractAll(package, installDir.c_str());
+    return 0;
+}

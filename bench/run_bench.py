@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""Installer and packer speed against zlib itself and the usual archivers, side by side.
+
+Builds corpora from this machine's own files and measures the commands of each row in turn,
+round after round (a warm-up round first), so that a noisy machine slows all of them alike. It
+prints medians and the ratios the targets are stated in; nothing here passes or fails.
+
+    cmake --preset posix && cmake --build --preset posix
+    python3 bench/run_bench.py [--quick] [--runs N] [--workdir DIR] [--build DIR]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MB = 1000 * 1000
+MIB = 1024 * 1024
+NAME_LIMIT = 31
+# A pack command slower than this in its first timed round is not timed again.
+SLOW_SECONDS = 10.0
+FAST_SECONDS = 0.5
+DEVICES = {"con", "prn", "aux", "nul", "conin$", "conout$"} | \
+    {f"{p}{d}" for p in ("com", "lpt") for d in range(10)}
+
+# Where each kind of file comes from and its share of a corpus.
+SOURCES = [
+    ("shared libraries", "/usr/lib/x86_64-linux-gnu", 0.57, lambda n: ".so" in n),
+    ("executables", "/usr/bin", 0.23, lambda n: True),
+    ("headers", "/usr/include", 0.12, lambda n: True),
+    ("text", "/usr/share/doc", 0.08, lambda n: not n.endswith((".gz", ".xz", ".bz2"))),
+]
+
+
+def usable_name(name, limit):
+    """A bare name the installer takes, and that no shell or archiver treats specially."""
+    if len(name) > limit or not re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._+-]*", name):
+        return False
+    return not name.endswith(".") and name.split(".")[0].lower() not in DEVICES
+
+
+def candidates(root, accept, limit, largest):
+    for top, dirs, files in os.walk(root):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(top, name)
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
+            if not accept(name) or not usable_name(name, limit):
+                continue
+            size = os.path.getsize(path)
+            if 0 < size <= largest and os.access(path, os.R_OK):
+                yield name, path, size
+
+
+def build_corpus(dest, total, largest, limit=NAME_LIMIT, big_first=True):
+    """Copies about total bytes of this machine's files into dest, flat, names unique in any
+    case. With big_first the largest shared library that fits goes in first: the member that
+    would set the packer's floor if one member were compressed on one thread."""
+    if os.path.isdir(dest):
+        shutil.rmtree(dest)
+    os.makedirs(dest)
+    taken = set()
+    for kind, root, share, accept in SOURCES:
+        budget = total * share
+        found = list(candidates(root, accept, limit, largest))
+        if big_first and kind == "shared libraries" and found:
+            found.insert(0, max(found, key=lambda item: item[2]))
+        used = 0
+        for name, path, size in found:
+            if name.lower() in taken or used + size > budget:
+                continue
+            shutil.copyfile(path, os.path.join(dest, name))
+            taken.add(name.lower())
+            used += size
+
+
+def replicate(base, dest, copies):
+    """dest holds copies of every file of base under names made unique by a two-digit prefix."""
+    fresh_dir(dest)
+    for i in range(copies):
+        for name in files_of(base):
+            os.link(os.path.join(base, name), os.path.join(dest, f"{i:02d}{name}"))
+
+
+def files_of(corpus):
+    return sorted(os.listdir(corpus))
+
+
+def corpus_bytes(corpus):
+    return sum(os.path.getsize(os.path.join(corpus, n)) for n in files_of(corpus))
+
+
+def fresh_dir(path):
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+    return path
+
+
+def run(command, cwd=None, stdin=None, stdout=None, rss=False):
+    """Wall seconds of one run and, with rss, the command's own peak resident KiB (through
+    /usr/bin/time, whose small image is all that the child inherits)."""
+    report = None
+    if rss:
+        report = tempfile.NamedTemporaryFile(prefix="rss-", delete=False).name
+        command = ["/usr/bin/time", "-f", "%M", "-o", report] + command
+    start = time.perf_counter()
+    done = subprocess.run(command, cwd=cwd, stdin=stdin, stdout=stdout or subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"bench: {' '.join(command)} failed ({done.returncode}): "
+                 f"{done.stderr.decode(errors='replace')[:500]}")
+    peak = 0
+    if report:
+        with open(report) as f:
+            peak = int(f.read().split()[-1])
+        os.remove(report)
+    return seconds, peak
+
+
+def rounds(commands, runs, warm_up=True, slow=None):
+    """Runs every (name, go) once per round, a warm-up round first; go gives (seconds, rss).
+    A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
+    median would otherwise be at the mercy of a few moments of a noisy machine; one slower than
+    slow in its first timed round is left out of the later ones.
+    Gives name -> (median seconds, largest rss, timed runs)."""
+    repeats = {name: 1 for name, _ in commands}
+    if warm_up:
+        for name, go in commands:
+            if go()[0] < FAST_SECONDS:
+                repeats[name] = 5
+    times = {name: [] for name, _ in commands}
+    peaks = {name: 0 for name, _ in commands}
+    for r in range(runs):
+        for name, go in commands:
+            if r > 0 and slow is not None and times[name][0] > slow:
+                continue
+            for _ in range(repeats[name]):
+                seconds, peak = go()
+                times[name].append(seconds)
+                peaks[name] = max(peaks[name], peak)
+    return {n: (statistics.median(t), peaks[n], len(t)) for n, t in times.items()}
+
+
+def packed_members(pack, installer):
+    """(compressed, uncompressed) of every member, from the packer's listing."""
+    listing = subprocess.run([pack, "list", installer], check=True, capture_output=True,
+                             text=True).stdout.splitlines()
+    return [(int(line.split()[-3]), int(line.split()[-2])) for line in listing[1:-1]]
+
+
+class Table:
+    WIDTHS = [38, 11, 13, 13, 24]
+
+    def __init__(self):
+        self.lines = []
+
+    def title(self, text):
+        self.lines += ["", text]
+
+    def header(self, *cells):
+        self.row(*cells)
+        self.lines.append("  " + "-" * sum(self.WIDTHS))
+
+    def row(self, *cells):
+        text = "".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
+                       for i, (c, w) in enumerate(zip(cells, self.WIDTHS)))
+        self.lines.append("  " + text.rstrip())
+
+    def note(self, text):
+        self.lines.append("  " + text)
+
+    def show(self):
+        print("\n".join(self.lines))
+
+
+def seconds_text(s):
+    return f"{s:.3f} s" if s < 100 else f"{s:.0f} s"
+
+
+def pack_command(tools, corpus, out, threads=None, best=False):
+    command = [tools["pack"], "create", "-o", out, "--stub", tools["stub"]]
+    if threads:
+        command += ["-j", str(threads)]
+    if best:
+        command.append("--best")
+    return command + [os.path.join(corpus, n) for n in files_of(corpus)]
+
+
+def spine_run(tools, installer, target, rss=False):
+    def go():
+        fresh_dir(target)
+        return run([tools["spine"], installer, target], rss=rss)
+    return go
+
+
+def install_rows(table, tools, work, corpus, label, runs, peers):
+    """The Install and Install memory rows of one corpus; peers are (name, command) that
+    extract into the current directory."""
+    installer = os.path.join(work, f"install-{label}.exe")
+    run(pack_command(tools, corpus, installer))
+    target = os.path.join(work, "target")
+
+    def limit():
+        out = subprocess.run([tools["limit"], installer], check=True, capture_output=True,
+                             text=True).stdout
+        return float(out), 0
+
+    def peer(command):
+        def go():
+            fresh_dir(target)
+            return run(command, cwd=target)
+        return go
+
+    commands = [("installer: verify + extract", spine_run(tools, installer, target)),
+                ("library limit: CRC-32 + uncompress", limit)]
+    commands += [(name, peer(command)) for name, command in peers]
+    results = rounds(commands, runs)
+    ours = results[commands[0][0]][0]
+    # Its own run, so that the timed ones carry no wrapper.
+    rss = spine_run(tools, installer, target, rss=True)()[1]
+    table.title(f"Install: {label} corpus, {len(files_of(corpus))} files, "
+                f"{corpus_bytes(corpus) / MB:.1f} MB ({os.path.getsize(installer) / MB:.1f} MB "
+                f"installer)")
+    table.header("command", "median", "ours / this", "target")
+    for (name, _), target_text in zip(commands, ["", "<= 1.10", "<= 0.70", "<= 0.70"]):
+        t = results[name][0]
+        table.row(name, seconds_text(t), f"{ours / t:.2f}", target_text)
+
+    members = packed_members(tools["pack"], installer)
+    size = os.path.getsize(installer)
+    largest = max((c + 2 * u for c, u in members), default=0)
+    bound = max(size, largest)
+    peak = rss * 1024
+    table.title(f"Install memory: {label} corpus")
+    table.header("figure", "MiB", "", "")
+    table.row("peak RSS of the installer", f"{peak / MIB:.1f}")
+    table.row("bound: file, then comp + 2 x uncomp", f"{bound / MIB:.1f}")
+    table.row("peak - bound", f"{(peak - bound) / MIB:+.1f}", "", "<= +16.0")
+    os.remove(installer)
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{os.cpu_count()} cores, {model}, Linux {os.uname().release}"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="small corpora, for a smoke run")
+    parser.add_argument("--runs", type=int, default=3, help="timed rounds (3)")
+    parser.add_argument("--build", default=os.path.join(here, "..", "build", "posix"))
+    parser.add_argument("--workdir", default=None,
+                        help="scratch space, on the disk to measure (default: under $TMPDIR); "
+                             "kept when given")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    tools = {"pack": "trawlix-pack", "stub": "setup", "spine": "install-spine",
+             "limit": "library-limit"}
+    tools = {k: os.path.join(build, v) for k, v in tools.items()}
+    missing = [p for p in tools.values() if not os.access(p, os.X_OK)]
+    missing += [t for t in ("zip", "unzip", "7z", "pigz", "gzip", "tar", "/usr/bin/time")
+                if not shutil.which(t)]
+    if missing:
+        sys.exit(f"bench: missing {' '.join(missing)}; build with "
+                 f"'cmake --preset posix && cmake --build --preset posix'")
+    app = os.path.join(build, "sample")
+    if not os.path.isdir(app):
+        sys.exit(f"bench: no sample payload in {app}; build the posix preset first")
+    work = args.workdir or tempfile.mkdtemp(prefix="trawlix-bench-")
+    os.makedirs(work, exist_ok=True)
+    os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
+    cores = os.cpu_count() or 1
+    runs = max(1, args.runs)
+    started = time.perf_counter()
+
+    full_size = 50 * MB if args.quick else 300 * MB
+    scale_base = 1 * MB if args.quick else 10 * MB
+    label = f"{full_size // MB} MB"
+    stub_size = os.path.getsize(tools["stub"])
+    table = Table()
+    try:
+        full = os.path.join(work, "corpus")
+        build_corpus(full, full_size, 32 * MIB)
+        base = os.path.join(work, "scale-base")
+        build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
+        tar_path = os.path.join(work, "corpus.tar")
+        with open(tar_path, "wb") as out:
+            subprocess.run(["tar", "-cf", "-", "."], cwd=full, stdout=out, check=True)
+        # The warm-up of the pack rows: every input in the page cache.
+        for path in [tar_path] + [os.path.join(full, n) for n in files_of(full)]:
+            with open(path, "rb") as f:
+                while f.read(1 << 24):
+                    pass
+
+        # Pack
+        def making(out, command, cwd=None, stdin_path=None):
+            def go():
+                if os.path.exists(out):
+                    os.remove(out)
+                if stdin_path:
+                    with open(stdin_path, "rb") as i, open(out, "wb") as o:
+                        return run(command, stdin=i, stdout=o)
+                return run(command, cwd=cwd)
+            return go
+
+        threads = sorted({1, 2, 4, 8, cores})
+        outputs = {j: os.path.join(work, f"pack-j{j}.exe") for j in threads}
+        zip_out = os.path.join(work, "corpus.zip")
+        peers = [("zip -9 -r", zip_out, ["zip", "-9", "-r", "-q", zip_out, "."], full, None),
+                 ("7z a -tzip -mx=9", os.path.join(work, "corpus7.zip"),
+                  ["7z", "a", "-tzip", "-mx=9", "-bd", "-bso0",
+                   os.path.join(work, "corpus7.zip"), "."], full, None),
+                 ("pigz -9 -z (of a tar)", os.path.join(work, "corpus.tar.zz"),
+                  ["pigz", "-9", "-z"], None, tar_path)]
+        commands = [(f"trawlix-pack create -j {j}",
+                     making(outputs[j], pack_command(tools, full, outputs[j], j)))
+                    for j in threads]
+        commands += [(name, making(out, command, cwd, stdin))
+                     for name, out, command, cwd, stdin in peers]
+        results = rounds(commands, runs, warm_up=False, slow=SLOW_SECONDS)
+        sizes = {f"trawlix-pack create -j {j}": os.path.getsize(outputs[j]) - stub_size
+                 for j in threads}
+        sizes.update({name: os.path.getsize(out) for name, out, _, _, _ in peers})
+        zip_time, zip_size = results["zip -9 -r"][0], sizes["zip -9 -r"]
+        pigz_time = results["pigz -9 -z (of a tar)"][0]
+        first = open(outputs[1], "rb").read()
+        identical = all(open(outputs[j], "rb").read() == first for j in threads)
+        table.title(f"Pack: {label} corpus, {len(files_of(full))} files, "
+                    f"{corpus_bytes(full) / MB:.1f} MB, {cores} cores")
+        table.header("command", "median", "time / zip", "time / pigz", "output (size / zip)")
+        for name, _ in commands:
+            t, _, n = results[name]
+            table.row(name + ("" if n == runs else f" [{n} run]"), seconds_text(t),
+                      f"{t / zip_time:.3f}", f"{t / pigz_time:.2f}",
+                      f"{sizes[name] / MB:.2f} MB ({sizes[name] / zip_size:.4f})")
+        table.note(f"targets: -j {cores} <= 0.10 x zip and <= 1.00 x pigz, output <= zip's. "
+                   f"Our output is the package without")
+        table.note(f"the {stub_size}-byte stub. Same bytes at every -j: "
+                   f"{'yes' if identical else 'NO'}. Commands over {SLOW_SECONDS:.0f} s in "
+                   f"their first round are timed once.")
+
+        best_out = os.path.join(work, "pack-best.exe")
+        best = rounds([("best", making(best_out, pack_command(tools, full, best_out,
+                                                               best=True)))], 1, False)
+        best_time = best["best"][0]
+        default_time = results[f"trawlix-pack create -j {cores}"][0]
+        default_size = sizes[f"trawlix-pack create -j {cores}"]
+        best_size = os.path.getsize(best_out) - stub_size
+        table.title(f"Smaller output: --best (libdeflate level 12), {cores} cores, one run")
+        table.header("command", "time", "time / zlib 9", "", "output (size / zlib 9)")
+        table.row(f"trawlix-pack create -j {cores}", seconds_text(default_time), "1.00", "",
+                  f"{default_size / MB:.2f} MB (1.0000)")
+        table.row("trawlix-pack create --best", seconds_text(best_time),
+                  f"{best_time / default_time:.1f}", "",
+                  f"{best_size / MB:.2f} MB ({best_size / default_size:.4f})")
+        for out in list(outputs.values()) + [best_out]:
+            os.remove(out)
+
+        # Install, against the peers' archives of the same files.
+        targz = os.path.join(work, "corpus.tar.gz")
+        with open(tar_path, "rb") as i, open(targz, "wb") as o:
+            subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
+        install_rows(table, tools, work, full, label, runs,
+                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out]),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz])])
+
+        app_zip = os.path.join(work, "app.zip")
+        app_targz = os.path.join(work, "app.tar.gz")
+        if os.path.exists(app_zip):
+            os.remove(app_zip)
+        subprocess.run(["zip", "-9", "-r", "-q", app_zip, "."], cwd=app, check=True)
+        with open(app_targz, "wb") as o:
+            tar = subprocess.Popen(["tar", "-cf", "-", "."], cwd=app, stdout=subprocess.PIPE)
+            subprocess.run(["gzip", "-9"], stdin=tar.stdout, stdout=o, check=True)
+            tar.wait()
+        install_rows(table, tools, work, app, "app", runs,
+                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip]),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz])])
+
+        # Scaling: one mix of files, so that only the amount changes.
+        scales = (1, 10, 100)
+        installers = {}
+        for copies in scales:
+            corpus = os.path.join(work, f"scale-{copies}")
+            replicate(base, corpus, copies)
+            installers[copies] = (os.path.join(work, f"scale-{copies}.exe"),
+                                  corpus_bytes(corpus), len(files_of(corpus)))
+            run(pack_command(tools, corpus, installers[copies][0]))
+            shutil.rmtree(corpus)
+        target = os.path.join(work, "target")
+        results = rounds([(c, spine_run(tools, installers[c][0], target)) for c in scales], runs)
+        table.title("Scaling: install time per byte of payload (copies of one mix of files)")
+        table.header("payload", "median", "ns / byte", "vs smallest", "target")
+        smallest = None
+        for copies in scales:
+            installer, payload, count = installers[copies]
+            per_byte = results[copies][0] / payload * 1e9
+            smallest = smallest or per_byte
+            table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(results[copies][0]),
+                      f"{per_byte:.2f}", f"{per_byte / smallest:.2f}", "within 0.85-1.15")
+            os.remove(installer)
+        fresh_dir(target)
+        table.note("")
+        table.note(f"{runs} timed rounds after a warm-up (five runs a round for commands under "
+                   f"{FAST_SECONDS} s), medians;")
+        table.note(f"{machine()}; scratch in "
+                   f"{work}; {time.perf_counter() - started:.0f} s in all")
+        table.show()
+    finally:
+        if not args.workdir:
+            shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
