@@ -272,8 +272,9 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     if (!ListMembers(options, stub.size(), &members, error))
         return false;
 
-    std::string temporary = options.outputPath + ".tmp" + std::to_string(getpid());
-    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A name no one else has, made by us alone: never a link to follow or a file to empty.
+    std::string temporary = options.outputPath + ".XXXXXX";
+    int out = mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
         *error = "cannot create " + temporary + ": " + strerror(errno);
         return false;
