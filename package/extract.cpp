@@ -1,6 +1,7 @@
 #include "package/extract.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <zlib.h>
 
@@ -65,28 +66,63 @@ bool Inflate(FILE* package, uint32_t offset, uint32_t compressedLength, uint32_t
     return good;
 }
 
+// Where a member is written before it takes its file's place: in the same directory, under a
+// name longer than any member's, so it can never be one of them.
+const char kTemporaryName[] = "~trawlix-setup-writes-a-member.t";
+static_assert(sizeof kTemporaryName - 1 > kNameSize - 1, "a member could have that name");
+static_assert(sizeof kTemporaryName - 1 <= kLongestNameInInstallDir, "no room kept for it");
+
+bool TemporaryPathBeside(PathBuffer temporary, const char* outputPath) {
+    const char* slash = strrchr(outputPath, '\\');
+    if (slash == nullptr)
+        return false;
+    size_t dirLength = size_t(slash - outputPath);
+    if (dirLength + 1 + strlen(kTemporaryName) >= MAX_PATH)
+        return false;
+    memcpy(temporary, outputPath, dirLength);
+    temporary[dirLength] = '\0';
+    return AppendPath(temporary, "\\") && AppendPath(temporary, kTemporaryName);
+}
+
 } // namespace
 
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
                   uint32_t uncompressedLength, uint32_t compressedLength) {
-    FILE* output = OpenStream(outputPath, "wb");
-    if (output == nullptr)
+    // Opened without emptying it: a file already there must survive a member that fails.
+    FILE* probe = OpenStream(outputPath, "ab");
+    if (probe == nullptr)
         Fail("Error creating  %s", outputPath);
-    // The member goes out in one write; a stream buffer would split it into two.
-    setvbuf(output, nullptr, _IONBF, 0);
+    fclose(probe);
+    PathBuffer temporary;
+    if (!TemporaryPathBeside(temporary, outputPath))
+        Fail("Error creating  %s", outputPath);
+
     unsigned char* data = nullptr;
     bool inflated = Inflate(package, offset, compressedLength, uncompressedLength, &data);
     if (!inflated) {
         free(data);
         FailDecompressing(outputPath);
     }
-    // An empty member is an empty file; a short write, or a close that can't flush the last of
-    // the data (a full disk), is reported rather than leaving a cut file behind as a success.
+    // The member is written beside its file and then takes its place, so a full disk or a
+    // failing write leaves the file that was there as it was. An empty member is an empty file.
+    FILE* output = OpenStream(temporary, "wb");
+    if (output == nullptr) {
+        free(data);
+        Fail("Error creating  %s", outputPath);
+    }
+    // The member goes out in one write; a stream buffer would split it into two.
+    setvbuf(output, nullptr, _IONBF, 0);
     bool written = uncompressedLength == 0 || fwrite(data, uncompressedLength, 1, output) == 1;
     bool closed = fclose(output) == 0;
     free(data);
-    if (!written || !closed)
+    if (!written || !closed) {
+        DeleteFileA(temporary);
         FailDecompressing(outputPath);
+    }
+    if (!MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary);
+        Fail("Error creating  %s", outputPath);
+    }
 }
 
 void ExtractAll(FILE* package, const char* installDir) {

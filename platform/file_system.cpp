@@ -144,3 +144,21 @@ BOOL DeleteFileA(LPCSTR fileName) {
     NoteEntryChanged(host, false);
     return TRUE;
 }
+
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+    std::string from;
+    std::string to;
+    if (!Map(existingFileName, &from) || !Map(newFileName, &to))
+        return FALSE;
+    struct stat info;
+    if (lstat(to.c_str(), &info) == 0 &&
+        (S_ISDIR(info.st_mode) || !(flags & MOVEFILE_REPLACE_EXISTING))) {
+        SetLastError(S_ISDIR(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return FALSE;
+    }
+    return TRUE;
+}

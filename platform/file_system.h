@@ -18,3 +18,9 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes)
 
 // Deletes a plain file; fails on a directory or a missing file.
 BOOL DeleteFileA(LPCSTR fileName);
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+
+// Renames a file within its volume; with MOVEFILE_REPLACE_EXISTING a plain file of the new name
+// is replaced (the rename is atomic), a directory of that name never.
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);

@@ -7,17 +7,17 @@
 
 #include <string.h>
 
-#include "package/package_format.h"
+#include "package/extract.h"
 
 namespace {
 
 const char kCreateFailedMessage[] = "Error creating installation directory\n\n"
                                     "Please try a different name";
 
-// Every path built later is the directory, a backslash and a name of at most 31 characters;
+// Every path built later is the directory, a backslash and a name of at most 32 characters;
 // a directory that leaves no room for them is refused here, before anything is made.
 bool LeavesRoomForMembers(const char* dir) {
-    return strlen(dir) + 1 + (kNameSize - 1) < MAX_PATH;
+    return strlen(dir) + 1 + kLongestNameInInstallDir < MAX_PATH;
 }
 
 } // namespace

@@ -130,6 +130,24 @@ TEST(FullDisk, EndsAtTheMemberThatDoesNotFitAndKeepsEverythingElse) {
     }
 }
 
+// A member is written beside its file and only then takes its place, so the older copy of a
+// member that does not fit is still there, whole, when the run ends.
+TEST(FullDisk, KeepsTheOlderCopyOfTheMemberThatDoesNotFit) {
+    Sandbox sandbox;
+    Mount disk("tmpfs", sandbox.installHostDir(), "tmpfs", 0, "size=64k");
+    SKIP_UNLESS_MOUNTED(disk);
+    Bytes older = Pattern(20000, 7);
+    WriteAll(sandbox.installHostDir(), {{"big.bin", older}});
+    sandbox.UnexpectedChanges();
+
+    RunResult run = sandbox.Install(BuildPackage(kStub, {{"big.bin", Pattern(1 << 20, 8)}}).bytes);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.messages, Shown("ERROR decompressing C:\\Trawlix\\big.bin"));
+    std::map<std::string, Bytes> files = sandbox.InstalledFiles();
+    EXPECT_TRUE(files == (std::map<std::string, Bytes>{{"big.bin", older}}));
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
+
 TEST(ReadOnlyInstallDirectory, EndsAtTheFirstMemberWithNothingWritten) {
     Sandbox sandbox;
     Mount disk("tmpfs", sandbox.installHostDir(), "tmpfs", 0, "size=1m");

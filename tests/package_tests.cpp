@@ -227,6 +227,20 @@ TEST_F(Installer, MemberFailuresEndTheRunWithTheirMessage) {
     }
 }
 
+// A member that fails leaves the file that was there before as it was.
+TEST_F(Installer, FailedMemberKeepsTheOlderCopyOfItsFile) {
+    WriteBytes(installDir + "/notes.txt", TextBytes("last version's notes"));
+    TestPackage package = BuildPackage(kStub, ThreeMembers());
+    PackageEntry notes = package.Record(2);
+    notes.uncompressedLength += 1;
+    package.SetRecord(2, notes);
+    package.FixCrc();
+    RunResult result = Run(package);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(InstalledText("notes.txt"), "last version's notes");
+    EXPECT_EQ(Installed(), (std::vector<std::string>{"notes.txt", "readme.txt"}));
+}
+
 TEST_F(Installer, FileThatCannotBeCreatedEndsTheRunBeforeItsDataIsRead) {
     std::filesystem::create_directory(installDir + "/notes.txt");
     RunResult result = Run(BuildPackage(kStub, ThreeMembers()));
