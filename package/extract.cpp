@@ -88,14 +88,24 @@ bool TemporaryPathBeside(PathBuffer temporary, const char* outputPath) {
 
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
                   uint32_t uncompressedLength, uint32_t compressedLength) {
-    // Opened without emptying it: a file already there must survive a member that fails.
-    FILE* probe = OpenStream(outputPath, "ab");
-    if (probe == nullptr)
-        Fail("Error creating  %s", outputPath);
-    fclose(probe);
+    // A file that is already there must survive a member that fails: it is tested for writing
+    // without being emptied, and the member is written beside it and then takes its place.
+    WIN32_FIND_DATAA found;
+    HANDLE existing = FindFirstFileA(outputPath, &found);
+    bool replacing = existing != INVALID_HANDLE_VALUE;
     PathBuffer temporary;
-    if (!TemporaryPathBeside(temporary, outputPath))
-        Fail("Error creating  %s", outputPath);
+    FILE* output = nullptr;
+    if (replacing) {
+        FindClose(existing);
+        FILE* probe = OpenStream(outputPath, "ab");
+        if (probe == nullptr || !TemporaryPathBeside(temporary, outputPath))
+            Fail("Error creating  %s", outputPath);
+        fclose(probe);
+    } else {
+        output = OpenStream(outputPath, "wb");
+        if (output == nullptr)
+            Fail("Error creating  %s", outputPath);
+    }
 
     unsigned char* data = nullptr;
     bool inflated = Inflate(package, offset, compressedLength, uncompressedLength, &data);
@@ -103,23 +113,23 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
         free(data);
         FailDecompressing(outputPath);
     }
-    // The member is written beside its file and then takes its place, so a full disk or a
-    // failing write leaves the file that was there as it was. An empty member is an empty file.
-    FILE* output = OpenStream(temporary, "wb");
-    if (output == nullptr) {
+    if (replacing && (output = OpenStream(temporary, "wb")) == nullptr) {
         free(data);
         Fail("Error creating  %s", outputPath);
     }
-    // The member goes out in one write; a stream buffer would split it into two.
+    // The member goes out in one write; a stream buffer would split it into two. An empty member
+    // is an empty file; a short write, or a close that can't flush the last of the data (a full
+    // disk), is reported rather than left behind as a success.
     setvbuf(output, nullptr, _IONBF, 0);
     bool written = uncompressedLength == 0 || fwrite(data, uncompressedLength, 1, output) == 1;
     bool closed = fclose(output) == 0;
     free(data);
     if (!written || !closed) {
-        DeleteFileA(temporary);
+        if (replacing)
+            DeleteFileA(temporary);
         FailDecompressing(outputPath);
     }
-    if (!MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
+    if (replacing && !MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileA(temporary);
         Fail("Error creating  %s", outputPath);
     }

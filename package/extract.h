@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 // The longest name extraction writes into the install directory: a member's name is at most 31
-// characters, and each member is first written under a name of 32.
+// characters, and a member that replaces a file is first written under a name of 32.
 constexpr size_t kLongestNameInInstallDir = 32;
 
 // Walks the package directory from the end of the file backwards and extracts every member into
@@ -16,8 +16,8 @@ void ExtractAll(FILE* package, const char* installDir);
 
 // Creates outputPath and fills it with the member's inflated data, which must be exactly
 // uncompressedLength bytes of one complete zlib stream of compressedLength bytes at offset.
-// The data are written beside the file and then take its place, so a file that was there stays
-// as it was when the member fails; a new file is left empty.
+// A file that was there is replaced only once the member is whole: the data are written beside
+// it and then take its place, so a failing member leaves it as it was (and a new file empty).
 // Returns only on success; a failure shows "Error creating  %s" (the file can't be created) or
 // "ERROR decompressing %s" and ends the process with exit code 1.
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,

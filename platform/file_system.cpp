@@ -160,5 +160,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
         SetLastError(WindowsErrorOf(errno));
         return FALSE;
     }
+    NoteEntryChanged(from, false);
+    NoteEntryChanged(to, true);
     return TRUE;
 }
