@@ -23,9 +23,9 @@ int ToCells(int units, int perCell) {
     return int(quotient);
 }
 
-ControlKind KindOf(const ControlSpec& spec) {
-    if (spec.className == "BUTTON") {
-        switch (spec.style & BS_TYPEMASK) {
+ControlKind KindOf(const ControlLayout& layout) {
+    if (layout.className == "BUTTON") {
+        switch (layout.style & BS_TYPEMASK) {
         case BS_DEFPUSHBUTTON:
             return ControlKind::DefaultPushButton;
         case BS_CHECKBOX:
@@ -37,9 +37,9 @@ ControlKind KindOf(const ControlSpec& spec) {
             return ControlKind::PushButton;
         }
     }
-    if (spec.className == "EDIT")
-        return (spec.style & ES_MULTILINE) ? ControlKind::TextBox : ControlKind::LineEdit;
-    if (spec.className == "STATIC" && (spec.style & SS_TYPEMASK) == SS_ICON)
+    if (layout.className == "EDIT")
+        return (layout.style & ES_MULTILINE) ? ControlKind::TextBox : ControlKind::LineEdit;
+    if (layout.className == "STATIC" && (layout.style & SS_TYPEMASK) == SS_ICON)
         return ControlKind::Icon;
     return ControlKind::Text;
 }
@@ -135,11 +135,11 @@ const char* const kIconGlyph[] = {"\\|/", "-*-", "/|\\"};
 
 } // namespace
 
-DialogModel::DialogModel(const DialogSpec& spec) : title_(spec.title), style_(spec.style) {
-    int width = std::max(1, ToCells(spec.cx, 4)) + 2;
-    int height = std::max(1, ToCells(spec.cy, 8)) + 2;
+DialogModel::DialogModel(const DialogLayout& layout) : title_(layout.title), style_(layout.style) {
+    int width = std::max(1, ToCells(layout.cx, 4)) + 2;
+    int height = std::max(1, ToCells(layout.cy, 8)) + 2;
     window_ = RECT{0, 0, width, height};
-    for (const ControlSpec& item : spec.controls) {
+    for (const ControlLayout& item : layout.controls) {
         Control control;
         control.id = item.id;
         control.kind = KindOf(item);

@@ -20,7 +20,7 @@
 #include "platform/window_styles.h"
 
 // One control as a template gives it; the class is "BUTTON", "EDIT" or "STATIC" (upper case).
-struct ControlSpec {
+struct ControlLayout {
     int id = -1;
     std::string className;
     uint32_t style = 0;
@@ -28,11 +28,11 @@ struct ControlSpec {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
 };
 
-struct DialogSpec {
+struct DialogLayout {
     uint32_t style = 0;
     std::string title;
     int cx = 0, cy = 0; // dialog units
-    std::vector<ControlSpec> controls;
+    std::vector<ControlLayout> controls;
 };
 
 enum class ControlKind {
@@ -107,7 +107,7 @@ extern const char kCloseKeyName[];
 
 class DialogModel {
 public:
-    explicit DialogModel(const DialogSpec& spec);
+    explicit DialogModel(const DialogLayout& layout);
 
     const std::string& title() const { return title_; }
     bool hasCloseBox() const { return (style_ & WS_SYSMENU) != 0; }

@@ -28,20 +28,20 @@ std::string ClassName(const DialogNameOrId& windowClass) {
 
 } // namespace
 
-std::optional<DialogSpec> LoadDialogSpec(HINSTANCE instance, LPCSTR name) {
+std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name) {
     HRSRC found = FindResourceA(instance, name, RT_DIALOG);
     HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     DialogTemplate parsed;
     if (bytes == nullptr || !ParseDialogTemplate(bytes, SizeofResource(instance, found), &parsed))
         return std::nullopt;
-    DialogSpec spec;
-    spec.style = parsed.style;
-    spec.title = parsed.title;
-    spec.cx = parsed.cx;
-    spec.cy = parsed.cy;
+    DialogLayout layout;
+    layout.style = parsed.style;
+    layout.title = parsed.title;
+    layout.cx = parsed.cx;
+    layout.cy = parsed.cy;
     for (const DialogControl& control : parsed.controls) {
-        ControlSpec item;
+        ControlLayout item;
         // A classic template keeps 16-bit ids, so "no id" reads as 0xFFFF there.
         item.id = parsed.extended ? int(int32_t(control.id)) : int(int16_t(WORD(control.id)));
         item.className = ClassName(control.windowClass);
@@ -51,7 +51,7 @@ std::optional<DialogSpec> LoadDialogSpec(HINSTANCE instance, LPCSTR name) {
         item.y = control.y;
         item.cx = control.cx;
         item.cy = control.cy;
-        spec.controls.push_back(item);
+        layout.controls.push_back(item);
     }
-    return spec;
+    return layout;
 }

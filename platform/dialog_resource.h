@@ -6,4 +6,4 @@
 #include "platform/dialog_model.h"
 
 // The dialog template `name` of module instance; nothing when it is missing or malformed.
-std::optional<DialogSpec> LoadDialogSpec(HINSTANCE instance, LPCSTR name);
+std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name);

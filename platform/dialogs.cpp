@@ -200,7 +200,7 @@ INT_PTR CALLBACK MessageBoxProcedure(HWND window, UINT message, WPARAM wParam, L
 }
 
 // A message box is a dialog of its own: the text above a centred OK button.
-DialogSpec MessageBoxSpec(const char* text, const char* caption) {
+DialogLayout MessageBoxSpec(const char* text, const char* caption) {
     int textWidth = 0;
     int lines = 1;
     int current = 0;
@@ -213,18 +213,18 @@ DialogSpec MessageBoxSpec(const char* text, const char* caption) {
         }
     }
     int cells = std::max({textWidth + 4, int(strlen(caption)) + 14, 16});
-    DialogSpec spec;
-    spec.style = WS_SYSMENU;
-    spec.title = caption;
-    spec.cx = cells * 4;
-    spec.cy = (lines + 4) * 8;
-    spec.controls.push_back(
-        ControlSpec{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
+    DialogLayout layout;
+    layout.style = WS_SYSMENU;
+    layout.title = caption;
+    layout.cx = cells * 4;
+    layout.cy = (lines + 4) * 8;
+    layout.controls.push_back(
+        ControlLayout{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
     int buttonCells = 8;
-    spec.controls.push_back(ControlSpec{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, "OK",
-                                        (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
-                                        buttonCells * 4, 8});
-    return spec;
+    layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, "OK",
+                                            (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
+                                            buttonCells * 4, 8});
+    return layout;
 }
 
 } // namespace
@@ -244,10 +244,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC d
                         LPARAM initParam) {
     if (dialogProc == nullptr || !CanShow())
         return -1;
-    std::optional<DialogSpec> spec = LoadDialogSpec(instance, templateName);
-    if (!spec)
+    std::optional<DialogLayout> layout = LoadDialogLayout(instance, templateName);
+    if (!layout)
         return -1;
-    OpenDialog dialog{DialogModel(*spec), dialogProc, false};
+    OpenDialog dialog{DialogModel(*layout), dialogProc, false};
     return RunModal(dialog, initParam);
 }
 

@@ -13,13 +13,13 @@ constexpr uint32_t kButton = WS_TABSTOP;
 constexpr uint32_t kBox = BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
 
 // One control of every kind the installer's templates use, plus a disabled box.
-DialogSpec SampleSpec(uint32_t style = WS_SYSMENU) {
-    DialogSpec spec;
-    spec.style = style;
-    spec.title = "Sample dialog";
-    spec.cx = 200;
-    spec.cy = 160;
-    spec.controls = {
+DialogLayout SampleSpec(uint32_t style = WS_SYSMENU) {
+    DialogLayout layout;
+    layout.style = style;
+    layout.title = "Sample dialog";
+    layout.cx = 200;
+    layout.cy = 160;
+    layout.controls = {
         {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, "OK", 143, 140, 50, 14},
         {2, "BUTTON", BS_PUSHBUTTON | kButton, "Cancel", 7, 140, 50, 14},
         {-1, "STATIC", SS_CENTER | WS_GROUP, "Centred\n line two", 40, 4, 120, 16},
@@ -32,7 +32,7 @@ DialogSpec SampleSpec(uint32_t style = WS_SYSMENU) {
          100, 56},
         {-1, "STATIC", SS_ICON, "", 170, 4, 18, 20},
     };
-    return spec;
+    return layout;
 }
 
 int IndexOf(const DialogModel& model, int id) {
@@ -76,7 +76,7 @@ bool ScreenHas(const std::vector<std::string>& lines, const std::string& text) {
 }
 
 TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
-    DialogSpec license;
+    DialogLayout license;
     license.cx = 337;
     license.cy = 218;
     DialogModel model(license);
@@ -85,7 +85,7 @@ TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
     EXPECT_EQ(w.bottom - w.top, 27 + 2);
 
     struct Case {
-        ControlSpec spec;
+        ControlLayout layout;
         RECT cells;
     } cases[] = {
         {{1, "BUTTON", 0, "Install", 143, 146, 50, 14}, {36, 18, 48, 20}},
@@ -97,15 +97,15 @@ TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
         {{-1, "STATIC", 0, "", 0, 0, 1, 1}, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) {
-        DialogSpec spec;
-        spec.cx = 200;
-        spec.cy = 200;
-        spec.controls = {c.spec};
-        RECT r = DialogModel(spec).controls()[0].rect;
-        EXPECT_EQ(r.left, c.cells.left) << c.spec.x;
-        EXPECT_EQ(r.top, c.cells.top) << c.spec.y;
-        EXPECT_EQ(r.right, c.cells.right) << c.spec.x << "+" << c.spec.cx;
-        EXPECT_EQ(r.bottom, c.cells.bottom) << c.spec.y << "+" << c.spec.cy;
+        DialogLayout layout;
+        layout.cx = 200;
+        layout.cy = 200;
+        layout.controls = {c.layout};
+        RECT r = DialogModel(layout).controls()[0].rect;
+        EXPECT_EQ(r.left, c.cells.left) << c.layout.x;
+        EXPECT_EQ(r.top, c.cells.top) << c.layout.y;
+        EXPECT_EQ(r.right, c.cells.right) << c.layout.x << "+" << c.layout.cx;
+        EXPECT_EQ(r.bottom, c.cells.bottom) << c.layout.y << "+" << c.layout.cy;
     }
 }
 
