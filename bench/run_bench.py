@@ -191,7 +191,11 @@ def pack_command(tools, corpus, out, threads=None, best=False):
         command += ["-j", str(threads)]
     if best:
         command.append("--best")
-    return command + [os.path.join(corpus, n) for n in files_of(corpus)]
+    # A list file, since a large corpus has more names than a command line holds.
+    listing = out + ".members"
+    with open(listing, "w") as members:
+        members.writelines(os.path.join(corpus, n) + "\n" for n in files_of(corpus))
+    return command + ["--files-from", listing]
 
 
 def spine_run(tools, installer, target, rss=False):

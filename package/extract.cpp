@@ -10,6 +10,7 @@
 #include "common/windows_api.h"
 #include "package/member_name.h"
 #include "package/package_format.h"
+#include "package/verify_package.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // The damaged-package message, for a directory that the walk can't make sense of.
 [[noreturn]] void FailDirectory() {
-    ShowError("An error has been detected in the install file!\nInstallation aborted.\n");
+    ShowError(kDamagedPackageMessage);
     ExitProcess(1);
 }
 

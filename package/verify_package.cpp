@@ -9,10 +9,10 @@
 #include "common/windows_api.h"
 #include "package/package_format.h"
 
-namespace {
+const char kDamagedPackageMessage[] = "An error has been detected in the install file!\n"
+                                      "Installation aborted.\n";
 
-const char kDamagedMessage[] = "An error has been detected in the install file!\n"
-                               "Installation aborted.\n";
+namespace {
 
 bool CrcMatches(FILE* file) {
     if (fseek(file, -4, SEEK_END) != 0)
@@ -49,7 +49,7 @@ FILE* VerifyPackage() {
         setvbuf(package, nullptr, _IONBF, 0);
     if (package != nullptr && CrcMatches(package))
         return package;
-    ShowError(kDamagedMessage);
+    ShowError(kDamagedPackageMessage);
     if (package != nullptr)
         fclose(package);
     return nullptr;

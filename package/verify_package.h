@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 
+// What the user is told about an installer file that can't be trusted.
+extern const char kDamagedPackageMessage[];
+
 // Opens the running executable and checks its CRC-32 trailer. Gives the open package (the file,
 // for reading as raw bytes) when the CRC-32 of every byte before the last four equals those four
 // bytes; otherwise shows "An error has been detected in the install file!" through ShowError,

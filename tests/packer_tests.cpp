@@ -74,6 +74,20 @@ TEST_F(Packer, OutputIsTheSameForAnyThreadCountAndFollowsTheLayout) {
     }
 }
 
+TEST_F(Packer, TakesMembersFromAListFileAsFromTheCommandLine) {
+    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    Bytes direct = ReadBytes(out);
+    WriteBytes(dir + "/list", TextBytes(dir + "/big.bin\n" + dir +
+                                        "/small.txt\n\nRenamed.TXT=" + dir + "/empty.txt\n"));
+    ASSERT_EQ(
+        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list").exitCode,
+        0);
+    EXPECT_EQ(ReadBytes(out), direct);
+    EXPECT_EQ(
+        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/none").exitCode,
+        1);
+}
+
 TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
     ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
     Output list = Pack("list " + out);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace {
 const char kVersion[] = "trawlix-pack 1.0.0";
 
 const char kUsage[] =
-    "usage: trawlix-pack create -o OUT --stub STUB [-j N] [--best] FILE|NAME=PATH...\n"
+    "usage: trawlix-pack create -o OUT --stub STUB [-j N] [--best]\n"
+    "                          [--files-from LIST] FILE|NAME=PATH...\n"
     "       trawlix-pack list FILE\n"
     "       trawlix-pack verify FILE\n"
     "       trawlix-pack extract FILE -d DIR\n"
@@ -29,6 +31,7 @@ const char kUsage[] =
     "         (default: all cores); the output is the same for any -j. --best makes\n"
     "         the members about 3 % smaller with libdeflate's strongest level, at many\n"
     "         times the time: for installers shipped over the network.\n"
+    "         --files-from LIST takes more members from LIST, one a line.\n"
     "list     shows the members as the installer walks them (last record first).\n"
     "verify   checks the CRC-32, the layout and that every member inflates to its length.\n"
     "extract  writes the members into DIR, for inspection.\n"
@@ -58,11 +61,30 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+MemberSource MemberOf(const std::string& arg) {
+    size_t equals = arg.find('=');
+    if (IsFile(arg) || equals == std::string::npos)
+        return {BaseName(arg), arg};
+    return {arg.substr(0, equals), arg.substr(equals + 1)};
+}
+
+// One member a line, as on the command line; for lists longer than a command line may be.
+bool ReadMemberList(const std::string& path, std::vector<MemberSource>* members) {
+    std::ifstream list(path);
+    if (!list)
+        return false;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty())
+            members->push_back(MemberOf(line));
+    return !list.bad();
+}
+
 int Create(const std::vector<std::string>& args) {
     PackOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if ((arg == "-o" || arg == "--stub" || arg == "-j") && i + 1 == args.size())
+        if ((arg == "-o" || arg == "--stub" || arg == "-j" || arg == "--files-from") &&
+            i + 1 == args.size())
             return Usage(arg + " needs a value");
         if (arg == "-o") {
             options.outputPath = args[++i];
@@ -76,14 +98,14 @@ int Create(const std::vector<std::string>& args) {
             options.threads = unsigned(threads);
         } else if (arg == "--best") {
             options.smallest = true;
+        } else if (arg == "--files-from") {
+            const std::string& list = args[++i];
+            if (!ReadMemberList(list, &options.members))
+                return Fail("cannot read the member list " + list + ": " + strerror(errno));
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
-            size_t equals = arg.find('=');
-            if (IsFile(arg) || equals == std::string::npos)
-                options.members.push_back({BaseName(arg), arg});
-            else
-                options.members.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+            options.members.push_back(MemberOf(arg));
         }
     }
     if (options.outputPath.empty() || options.stubPath.empty())
