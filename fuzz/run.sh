@@ -22,11 +22,16 @@ for target in installer_fuzzer packer_reader_fuzzer; do
     else
         parallel=
     fi
-    # The installer shows every failure on stderr; only the fuzzer's own report is kept.
-    if ! "$build/$target" $parallel -max_total_time="$seconds" -max_len=65536 \
+    # The installer shows every failure on stderr; only the fuzzer's own report is kept, in a
+    # log of its own, of which the final figures are shown (and the end of it on a failure).
+    log=$build/$target.log
+    if "$build/$target" $parallel -max_total_time="$seconds" -max_len=65536 \
         -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$target-" "$corpus" "$root/fuzz/corpus"; then
-        echo "== $target FAILED" >&2
+        -artifact_prefix="$build/artifacts/$target-" "$corpus" "$root/fuzz/corpus" >"$log" 2>&1; then
+        grep -E '^(Done|stat::)' "$log" || tail -n 5 "$log"
+    else
+        tail -n 60 "$log" >&2
+        echo "== $target FAILED; its log is $log" >&2
         status=1
     fi
 done
