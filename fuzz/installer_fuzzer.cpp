@@ -19,6 +19,7 @@
 #include "package/package_format.h"
 #include "package/verify_package.h"
 #include "platform/testing.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -39,24 +40,11 @@ std::string inputPath;
 std::string installHostDir;
 const char kInstallDir[] = "C:\\fuzz";
 
-int RemoveAny(const char* path, const struct stat*, int, struct FTW*) {
-    remove(path);
-    return 0;
-}
-
-// The scratch tree goes with the process, as a fuzzer's run ends (a crash leaves it to look at).
-void RemoveScratch() {
-    nftw(scratch.c_str(), RemoveAny, 16, FTW_PHYS | FTW_DEPTH);
-}
-
 void Setup() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/trawlix-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        abort();
-    scratch = pattern;
-    atexit(RemoveScratch);
+    // The scratch tree goes with the process, as a fuzzer's run ends (a crash leaves it to look
+    // at).
+    static TempDir scratchDir;
+    scratch = scratchDir.path();
     inputPath = scratch + "/input";
     setenv("WINEPREFIX", (scratch + "/prefix").c_str(), 1);
     installHostDir = scratch + "/prefix/drive_c/fuzz";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/support/temp_dir.h"
 #include "tools/package_reader.h"
 
 namespace {
@@ -13,21 +14,11 @@ namespace {
 std::string inputPath;
 std::string scratch;
 
-// The scratch directory goes with the process, as a fuzzer's run ends.
-void RemoveScratch() {
-    remove(inputPath.c_str());
-    remove(scratch.c_str());
-}
-
 void Setup() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/trawlix-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        abort();
-    scratch = pattern;
-    inputPath = pattern + "/input";
-    atexit(RemoveScratch);
+    // The scratch directory goes with the process, as a fuzzer's run ends.
+    static TempDir scratchDir;
+    scratch = scratchDir.path();
+    inputPath = scratch + "/input";
 }
 
 } // namespace
