@@ -109,14 +109,7 @@ public:
     }
     std::vector<std::string> screen() const override { return Compose().Lines(); }
 
-    void Press(DialogKey key) override {
-        static const InputKind kinds[] = {
-            InputKind::Tab,   InputKind::BackTab,   InputKind::Enter,    InputKind::Escape,
-            InputKind::Space, InputKind::Backspace, InputKind::Delete,   InputKind::Left,
-            InputKind::Right, InputKind::Up,        InputKind::Down,     InputKind::Home,
-            InputKind::End,   InputKind::PageUp,    InputKind::PageDown, InputKind::Close};
-        Deliver(dialog_, Input{kinds[int(key)]});
-    }
+    void Press(DialogKey key) override { Deliver(dialog_, Input{key}); }
     void Type(const std::string& text) override {
         for (char c : text) {
             Input input{c == ' ' ? InputKind::Space : InputKind::Character};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/win_types.h"
 
 // Makes GetModuleFileNameA report hostPath (a host path) as the running executable, so a test
@@ -25,25 +26,9 @@ struct ComFaultsForTesting {
 // Replaces the injected faults and restarts the count of saves.
 void SetComFaultsForTesting(const ComFaultsForTesting& faults);
 
-// The keys a user can give a dialog, as the terminal reads them.
-enum class DialogKey {
-    Tab,
-    ShiftTab,
-    Enter,
-    Escape,
-    Space,
-    Backspace,
-    Delete,
-    Left,
-    Right,
-    Up,
-    Down,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    CloseKey, // the key of the close box
-};
+// The keys a user can give a dialog, as the terminal reads them: the model's own input kinds.
+// Press takes the keys among them; typing, clicks and the wheel have calls of their own.
+using DialogKey = InputKind;
 
 struct TestControl {
     int id;

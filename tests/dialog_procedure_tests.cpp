@@ -126,7 +126,7 @@ TEST_F(DialogProcedures, LicenceIsAcceptedOnlyByAccept) {
         {"Enter on Cancel", tabTo(1, DialogKey::Enter), 0},
         {"Escape", Press(DialogKey::Escape), 0},
         {"Escape in the licence box", tabTo(2, DialogKey::Escape), 0},
-        {"the close box's key", Press(DialogKey::CloseKey), 0},
+        {"the close box's key", Press(DialogKey::Close), 0},
         {"a click on the close box", [](TestDialog& d) { d.ClickCloseBox(); }, 0},
         {"a click on Cancel", [](TestDialog& d) { d.ClickControl(IDCANCEL); }, 0},
         {"a click on Accept", [](TestDialog& d) { d.ClickControl(IDOK); }, 1},
@@ -287,13 +287,13 @@ TEST_F(DialogProcedures, ReplaceAndCompleteGiveOneOnlyForTheirButton) {
     } cases[] = {
         {IDD_REPLACE, "Destination already exists!", Press(DialogKey::Enter), 1},
         {IDD_REPLACE, "Destination already exists!", Press(DialogKey::Escape), 0},
-        {IDD_REPLACE, "Destination already exists!", Press(DialogKey::CloseKey), 0},
+        {IDD_REPLACE, "Destination already exists!", Press(DialogKey::Close), 0},
         {IDD_REPLACE, "Destination already exists!", [](TestDialog& d) { d.ClickCloseBox(); }, 0},
         {IDD_REPLACE, "Destination already exists!", [](TestDialog& d) { d.ClickControl(2); }, 0},
         {IDD_COMPLETE, "Installation Complete", Press(DialogKey::Enter), 1},
         {IDD_COMPLETE, "Installation Complete", Press(DialogKey::Escape), 0},
         // No close box: its key does nothing, and the driver leaves the dialog open.
-        {IDD_COMPLETE, "Installation Complete", Press(DialogKey::CloseKey), -1},
+        {IDD_COMPLETE, "Installation Complete", Press(DialogKey::Close), -1},
     };
     for (const Case& c : cases) {
         ScriptedUser user;
