@@ -23,6 +23,7 @@ inline FILE* OpenStream(const char* path, const char* mode) {
 #else
 #include "platform/win_types.h"
 #include "platform/module.h"
+#include "platform/threads.h"
 #include "platform/file_system.h"
 #include "platform/dialogs.h"
 #include "platform/com.h"
