@@ -9,6 +9,7 @@
 #include "common/show_error.h"
 #include "common/windows_api.h"
 #include "package/member_name.h"
+#include "package/extraction_queue.h"
 #include "package/package_format.h"
 #include "package/verify_package.h"
 
@@ -22,10 +23,19 @@ char messageText[2 * MAX_PATH + 64];
 // before its buffer is asked for.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
+void EndPendingMembers();
+
+// Every failure ends the run, but a member queued before it may have failed first, and then only
+// that one is shown.
+[[noreturn]] void FailWith(const char* text) {
+    EndPendingMembers();
+    ShowError(text);
+    ExitProcess(1);
+}
+
 [[noreturn]] void Fail(const char* pattern, const char* path) {
     snprintf(messageText, sizeof messageText, pattern, path);
-    ShowError(messageText);
-    ExitProcess(1);
+    FailWith(messageText);
 }
 
 [[noreturn]] void FailDecompressing(const char* path) {
@@ -34,8 +44,7 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // The damaged-package message, for a directory that the walk can't make sense of.
 [[noreturn]] void FailDirectory() {
-    ShowError(kDamagedPackageMessage);
-    ExitProcess(1);
+    FailWith(kDamagedPackageMessage);
 }
 
 bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
@@ -43,97 +52,50 @@ bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
            (size == 0 || fread(buffer, size, 1, file) == 1);
 }
 
-bool Inflate(FILE* package, uint32_t offset, uint32_t compressedLength, uint32_t uncompressedLength,
-             unsigned char** output) {
+// Reads a member's stream into a buffer of its own and makes room for its inflated data. Gives
+// both null, for the member to fail, when the stream can't be read, the room can't be had, or the
+// member claims more than its stream can give.
+void ReadMember(FILE* package, uint32_t offset, uint32_t compressedLength,
+                uint32_t uncompressedLength, unsigned char** input, unsigned char** output) {
+    *input = nullptr;
     *output = nullptr;
     if (uint64_t(uncompressedLength) > uint64_t(compressedLength) * kMaxDeflateRatio)
-        return false;
+        return;
     uint64_t outputSize = 2 * uint64_t(uncompressedLength);
     if (outputSize > SIZE_MAX - 1)
-        return false;
-    unsigned char* input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
-    if (input == nullptr)
-        return false;
-    bool good = false;
-    if (ReadAt(package, offset, input, compressedLength)) {
+        return;
+    *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
+    if (*input != nullptr && ReadAt(package, offset, *input, compressedLength))
         *output = static_cast<unsigned char*>(malloc(size_t(outputSize) + 1));
-        if (*output != nullptr) {
-            uLongf produced = uLongf(outputSize);
-            good = uncompress(*output, &produced, input, compressedLength) == Z_OK &&
-                   produced == uncompressedLength;
-        }
+    if (*output == nullptr) {
+        free(*input);
+        *input = nullptr;
     }
-    free(input);
-    return good;
 }
 
-// Where a member is written before it takes its file's place: in the same directory, under a
-// name longer than any member's, so it can never be one of them.
-const char kTemporaryName[] = "~trawlix-setup-writes-a-member.t";
-static_assert(sizeof kTemporaryName - 1 > kNameSize - 1, "a member could have that name");
-static_assert(sizeof kTemporaryName - 1 <= kLongestNameInInstallDir, "no room kept for it");
-
-bool TemporaryPathBeside(PathBuffer temporary, const char* outputPath) {
-    const char* slash = strrchr(outputPath, '\\');
-    if (slash == nullptr)
-        return false;
-    size_t dirLength = size_t(slash - outputPath);
-    if (dirLength + 1 + strlen(kTemporaryName) >= MAX_PATH)
-        return false;
-    memcpy(temporary, outputPath, dirLength);
-    temporary[dirLength] = '\0';
-    return AppendPath(temporary, "\\") && AppendPath(temporary, kTemporaryName);
+// Waits for the members queued to be written; if one failed, shows why and ends the process.
+void EndPendingMembers() {
+    PathBuffer path;
+    switch (FinishQueuedMembers(path)) {
+    case MemberFileResult::kWritten:
+        return;
+    case MemberFileResult::kNotCreated:
+        Fail("Error creating  %s", path);
+    case MemberFileResult::kNotWritten:
+        FailDecompressing(path);
+    }
 }
 
 } // namespace
 
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
                   uint32_t uncompressedLength, uint32_t compressedLength) {
-    // A file that is already there must survive a member that fails: it is tested for writing
-    // without being emptied, and the member is written beside it and then takes its place.
-    WIN32_FIND_DATAA found;
-    HANDLE existing = FindFirstFileA(outputPath, &found);
-    bool replacing = existing != INVALID_HANDLE_VALUE;
-    PathBuffer temporary;
-    FILE* output = nullptr;
-    if (replacing) {
-        FindClose(existing);
-        FILE* probe = OpenStream(outputPath, "ab");
-        if (probe == nullptr || !TemporaryPathBeside(temporary, outputPath))
-            Fail("Error creating  %s", outputPath);
-        fclose(probe);
-    } else {
-        output = OpenStream(outputPath, "wb");
-        if (output == nullptr)
-            Fail("Error creating  %s", outputPath);
-    }
-
-    unsigned char* data = nullptr;
-    bool inflated = Inflate(package, offset, compressedLength, uncompressedLength, &data);
-    if (!inflated) {
-        free(data);
-        FailDecompressing(outputPath);
-    }
-    if (replacing && (output = OpenStream(temporary, "wb")) == nullptr) {
-        free(data);
-        Fail("Error creating  %s", outputPath);
-    }
-    // The member goes out in one write; a stream buffer would split it into two. An empty member
-    // is an empty file; a short write, or a close that can't flush the last of the data (a full
-    // disk), is reported rather than left behind as a success.
-    setvbuf(output, nullptr, _IONBF, 0);
-    bool written = uncompressedLength == 0 || fwrite(data, uncompressedLength, 1, output) == 1;
-    bool closed = fclose(output) == 0;
-    free(data);
-    if (!written || !closed) {
-        if (replacing)
-            DeleteFileA(temporary);
-        FailDecompressing(outputPath);
-    }
-    if (replacing && !MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        Fail("Error creating  %s", outputPath);
-    }
+    if (!ReserveQueueRoom(compressedLength, uncompressedLength))
+        EndPendingMembers();
+    unsigned char* input;
+    unsigned char* output;
+    ReadMember(package, offset, compressedLength, uncompressedLength, &input, &output);
+    QueueMember(outputPath, input, compressedLength, output, uncompressedLength);
 }
 
 void ExtractAll(FILE* package, const char* installDir) {
@@ -158,8 +120,7 @@ void ExtractAll(FILE* package, const char* installDir) {
         PathBuffer outputPath;
         if (!IsSafeMemberName(entry.name) || !JoinPath(outputPath, installDir, name)) {
             snprintf(messageText, sizeof messageText, "Error creating  %s\\%s", installDir, name);
-            ShowError(messageText);
-            ExitProcess(1);
+            FailWith(messageText);
         }
         // Member data lie in front of the directory, so in front of this record at the latest.
         if (uint64_t(entry.offset) + entry.compressedLength > recordStart)
@@ -167,5 +128,6 @@ void ExtractAll(FILE* package, const char* installDir) {
         ExtractEntry(package, outputPath, entry.offset, entry.uncompressedLength,
                      entry.compressedLength);
     }
+    EndPendingMembers();
     fclose(package);
 }

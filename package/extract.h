@@ -14,11 +14,11 @@ constexpr size_t kLongestNameInInstallDir = 32;
 // ShowError and ends the process with exit code 1.
 void ExtractAll(FILE* package, const char* installDir);
 
-// Creates outputPath and fills it with the member's inflated data, which must be exactly
-// uncompressedLength bytes of one complete zlib stream of compressedLength bytes at offset.
-// A file that was there is replaced only once the member is whole: the data are written beside
-// it and then take its place, so a failing member leaves it as it was (and a new file empty).
-// Returns only on success; a failure shows "Error creating  %s" (the file can't be created) or
-// "ERROR decompressing %s" and ends the process with exit code 1.
+// Reads the member, one zlib stream of compressedLength bytes at offset that must inflate to
+// exactly uncompressedLength bytes, and queues it to be inflated and become the file at outputPath
+// (see extraction_queue.h and member_file.h) while the next members are read. A failure, of this
+// member or of one queued before it, shows "Error creating  %s" (a file can't be created) or
+// "ERROR decompressing %s" and ends the process with exit code 1, either here or in a later
+// ExtractEntry or in ExtractAll, which returns only once every member is on disk.
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
                   uint32_t uncompressedLength, uint32_t compressedLength);

@@ -319,3 +319,65 @@ TEST_F(Installer, JoinedPathOverTheLimitIsRefusedAndCreatesNothing) {
 }
 
 } // namespace
+
+// Members are inflated several at a time and written on a thread of their own, yet a failure must
+// leave what extracting them one by one leaves: every member before it whole, none after it.
+TEST_F(Installer, FailureAmongManyMembersLeavesExactlyTheMembersBeforeIt) {
+    const size_t kMembers = 400, kFailing = 120; // directory positions, from 1
+    std::vector<TestMember> members;
+    for (size_t i = 1; i <= kMembers; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "m%03zu.txt", i);
+        std::string text;
+        // Varied sizes, one member larger than all the others together, so the queue fills up.
+        size_t lines = i == 300 ? 400000 : (i * 7919) % 900;
+        for (size_t line = 0; line < lines; ++line)
+            text += name + std::to_string(line * i) + "\r\n";
+        members.push_back({name, TextBytes(text)});
+    }
+    struct Case {
+        const char* what;
+        void (*damage)(TestPackage&, const std::string& installDir);
+        const char* message;
+        bool leavesFailingFile;
+    } cases[] = {
+        {"its stream is broken",
+         [](TestPackage& p, const std::string&) {
+             PackageEntry e = p.Record(kFailing);
+             p.bytes[e.offset + e.compressedLength - 1] ^= 1;
+         },
+         "ERROR decompressing C:\\Trawlix\\m120.txt", true},
+        {"a directory stands in its file's place",
+         [](TestPackage&, const std::string& dir) {
+             std::filesystem::create_directory(dir + "/m120.txt");
+         },
+         "Error creating  C:\\Trawlix\\m120.txt", true},
+        {"its name is not a bare name",
+         [](TestPackage& p, const std::string&) {
+             PackageEntry e = p.Record(kFailing);
+             strcpy(e.name, "..\\m120.txt");
+             p.SetRecord(kFailing, e);
+         },
+         "Error creating  C:\\Trawlix\\..\\m120.txt", false},
+    };
+    TestPackage intact = BuildPackage(kStub, members);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(installDir);
+        std::filesystem::create_directories(installDir);
+        TestPackage package = intact;
+        c.damage(package, installDir);
+        package.FixCrc();
+        RunResult result = Run(package);
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(result.messages, std::string("Install error: ") + c.message + "\n") << c.what;
+        for (size_t i = kFailing + 1; i <= kMembers; ++i) {
+            const TestMember& member = members[i - 1];
+            EXPECT_EQ(ReadBytes(installDir + "/" + member.name), member.data)
+                << c.what << ": " << member.name;
+        }
+        for (size_t i = 1; i < kFailing; ++i)
+            EXPECT_FALSE(PathExists(installDir + "/" + members[i - 1].name))
+                << c.what << ": " << members[i - 1].name;
+        EXPECT_EQ(PathExists(installDir + "/m120.txt"), c.leavesFailingFile) << c.what;
+    }
+}

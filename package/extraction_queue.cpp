@@ -1,0 +1,214 @@
+#include "package/extraction_queue.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <zlib.h>
+
+#include "common/windows_api.h"
+
+namespace {
+
+enum class Stage { kWaiting, kInflating, kInflated };
+
+struct QueuedMember {
+    PathBuffer outputPath;
+    unsigned char* input;
+    uint32_t compressedLength;
+    unsigned char* output;
+    uint32_t uncompressedLength;
+    uint64_t bytes; // what its buffers take
+    Stage stage;
+    bool inflated; // once kInflated: output holds exactly uncompressedLength bytes
+};
+
+constexpr size_t kQueueSlots = 256;
+constexpr DWORD kMostInflaters = 8;
+
+// Members are numbered from the start of the process; number n waits in slots[n % kQueueSlots].
+// head <= nextToInflate <= tail: members before nextToInflate are taken by a thread that
+// inflates them, and the writer takes the member at head once it is inflated. A member's buffers
+// belong to the thread that took it until its stage changes back under the lock.
+struct ExtractionQueue {
+    bool started;
+    bool threaded;
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE toInflate; // the inflating threads wait for a member
+    CONDITION_VARIABLE toWrite;   // the writer waits for a member, or for the first one's data
+    CONDITION_VARIABLE room;      // the extracting thread waits for room, or for an empty queue
+    QueuedMember slots[kQueueSlots];
+    uint64_t head;
+    uint64_t nextToInflate;
+    uint64_t tail;
+    uint64_t bytes;   // in the queue's buffers
+    uint64_t largest; // the most one member's buffers have taken
+    MemberFileResult failure;
+    PathBuffer failedPath;
+} queue;
+
+QueuedMember& Slot(uint64_t number) {
+    return queue.slots[number % kQueueSlots];
+}
+
+bool Failed() {
+    return queue.failure != MemberFileResult::kWritten;
+}
+
+// Runs without the lock, on a member the calling thread has taken; skip only frees its input.
+bool Inflate(QueuedMember& member, bool skip) {
+    bool good = false;
+    if (!skip && member.input != nullptr && member.output != nullptr) {
+        uLongf produced = uLongf(2 * uint64_t(member.uncompressedLength));
+        good =
+            uncompress(member.output, &produced, member.input, member.compressedLength) == Z_OK &&
+            produced == member.uncompressedLength;
+    }
+    free(member.input);
+    member.input = nullptr;
+    if (!good) {
+        free(member.output);
+        member.output = nullptr;
+    }
+    return good;
+}
+
+// Takes the next member to inflate, inflates it and hands it on; entered and left with the lock.
+void InflateNext() {
+    QueuedMember& member = Slot(queue.nextToInflate++);
+    member.stage = Stage::kInflating;
+    bool skip = Failed();
+    LeaveCriticalSection(&queue.lock);
+    bool good = Inflate(member, skip);
+    EnterCriticalSection(&queue.lock);
+    member.inflated = good;
+    member.stage = Stage::kInflated;
+    if (&member == &Slot(queue.head))
+        WakeConditionVariable(&queue.toWrite);
+}
+
+// Gives the first member its file, unless one before has failed, and takes it out of the queue;
+// entered and left with the lock.
+void WriteFirst() {
+    QueuedMember& member = Slot(queue.head);
+    bool skip = Failed();
+    LeaveCriticalSection(&queue.lock);
+    MemberFileResult result = skip ? MemberFileResult::kWritten
+                                   : WriteMemberFile(member.outputPath, member.output,
+                                                     member.uncompressedLength, member.inflated);
+    free(member.output);
+    member.output = nullptr;
+    EnterCriticalSection(&queue.lock);
+    if (result != MemberFileResult::kWritten && !Failed()) {
+        queue.failure = result;
+        strcpy(queue.failedPath, member.outputPath);
+    }
+    queue.bytes -= member.bytes;
+    ++queue.head;
+    WakeConditionVariable(&queue.room);
+}
+
+DWORD WINAPI InflatingThread(LPVOID) {
+    EnterCriticalSection(&queue.lock);
+    for (;;) {
+        while (queue.nextToInflate == queue.tail)
+            SleepConditionVariableCS(&queue.toInflate, &queue.lock, INFINITE);
+        InflateNext();
+    }
+}
+
+DWORD WINAPI WritingThread(LPVOID) {
+    EnterCriticalSection(&queue.lock);
+    for (;;) {
+        while (queue.head == queue.tail)
+            SleepConditionVariableCS(&queue.toWrite, &queue.lock, INFINITE);
+        // The writer inflates the first member itself when no other thread has taken it.
+        if (queue.nextToInflate == queue.head)
+            InflateNext();
+        while (Slot(queue.head).stage != Stage::kInflated)
+            SleepConditionVariableCS(&queue.toWrite, &queue.lock, INFINITE);
+        WriteFirst();
+    }
+}
+
+bool Start(LPTHREAD_START_ROUTINE routine) {
+    HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
+    if (thread == nullptr)
+        return false;
+    CloseHandle(thread);
+    return true;
+}
+
+void StartThreads() {
+    queue.started = true;
+    InitializeCriticalSection(&queue.lock);
+    InitializeConditionVariable(&queue.toInflate);
+    InitializeConditionVariable(&queue.toWrite);
+    InitializeConditionVariable(&queue.room);
+    if (!Start(WritingThread))
+        return;
+    queue.threaded = true;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    // One processor is kept for the writer; the extracting thread mostly waits.
+    DWORD inflaters = system.dwNumberOfProcessors > 1 ? system.dwNumberOfProcessors - 1 : 1;
+    for (DWORD i = 0; i < inflaters && i < kMostInflaters && Start(InflatingThread); ++i) {
+    }
+}
+
+} // namespace
+
+bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
+    if (!queue.started)
+        StartThreads();
+    uint64_t bytes = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+    EnterCriticalSection(&queue.lock);
+    if (bytes > queue.largest)
+        queue.largest = bytes;
+    while (!Failed() &&
+           (queue.tail - queue.head == kQueueSlots ||
+            (queue.tail > queue.head && queue.bytes + bytes > queue.largest + kQueueSlackBytes)))
+        SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
+    bool reserved = !Failed();
+    if (reserved)
+        queue.bytes += bytes;
+    LeaveCriticalSection(&queue.lock);
+    return reserved;
+}
+
+void QueueMember(const char* outputPath, unsigned char* input, uint32_t compressedLength,
+                 unsigned char* output, uint32_t uncompressedLength) {
+    EnterCriticalSection(&queue.lock);
+    QueuedMember& member = Slot(queue.tail++);
+    strcpy(member.outputPath, outputPath);
+    member.input = input;
+    member.compressedLength = compressedLength;
+    member.output = output;
+    member.uncompressedLength = uncompressedLength;
+    member.bytes = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+    member.stage = Stage::kWaiting;
+    member.inflated = false;
+    if (queue.threaded) {
+        WakeConditionVariable(&queue.toInflate);
+        WakeConditionVariable(&queue.toWrite);
+    } else {
+        InflateNext();
+        WriteFirst();
+    }
+    LeaveCriticalSection(&queue.lock);
+}
+
+MemberFileResult FinishQueuedMembers(PathBuffer path) {
+    path[0] = '\0';
+    if (!queue.started)
+        return MemberFileResult::kWritten;
+    EnterCriticalSection(&queue.lock);
+    while (queue.head != queue.tail)
+        SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
+    MemberFileResult result = queue.failure;
+    if (Failed())
+        strcpy(path, queue.failedPath);
+    queue.failure = MemberFileResult::kWritten;
+    queue.largest = 0;
+    LeaveCriticalSection(&queue.lock);
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdint.h>
+
+#include "common/paths.h"
+#include "package/member_file.h"
+
+// Extraction on several threads with the result of one: members read in walk order by the
+// extracting thread are inflated by a few threads at once, and one writer thread gives them
+// their files strictly in walk order, each with WriteMemberFile; after the first member that
+// fails, nothing more reaches the disk. What is on disk at any moment is what extracting them in
+// turn on one thread would have left. Only the extracting thread shows a failure.
+//
+// Memory: the queue holds members whose buffers add up to at most the largest member's buffers
+// seen so far plus kQueueSlackBytes, or one member alone however large. One queue, with its
+// threads, serves the whole process, one extraction at a time.
+constexpr uint64_t kQueueSlackBytes = 4u << 20;
+
+// Waits until the queue has room for a member whose buffers take compressedLength + 2 ×
+// uncompressedLength bytes and keeps it for that member, the next one queued; so its buffers are
+// allocated only once the room is there. Gives false when a member queued before has failed.
+bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength);
+
+// Queues the member that room was reserved for (outputPath fits a PathBuffer): input holds its
+// compressedLength bytes of zlib stream and output has room for 2 × uncompressedLength bytes,
+// both from malloc and both freed by the queue. A member that can't be inflated at all (its stream
+// could not be read or its buffers allocated) comes with both null and fails in its turn with
+// kNotWritten, once its file has been created. Where no thread could be started the member is
+// inflated and written before this returns.
+void QueueMember(const char* outputPath, unsigned char* input, uint32_t compressedLength,
+                 unsigned char* output, uint32_t uncompressedLength);
+
+// Waits until every queued member has been written or dropped and gives the result of the first
+// that failed, its output path in path; kWritten with an empty path when none did. The queue is
+// then ready for another extraction.
+MemberFileResult FinishQueuedMembers(PathBuffer path);

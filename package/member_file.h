@@ -1,0 +1,18 @@
+#pragma once
+
+#include <stdint.h>
+
+enum class MemberFileResult {
+    kWritten,
+    kNotCreated, // the file could not be created (or, when it exists, opened for writing)
+    kNotWritten, // the member did not inflate, or its data did not all reach the disk
+};
+
+// Gives one member its file at outputPath, in the install directory. The file is created first;
+// when inflated is false that is all, and the result is kNotWritten. Otherwise the length bytes of
+// data go out in one write. A file that was there is replaced only once the member is whole: it is
+// tested for writing without being emptied, the data are written beside it and then take its
+// place, so a failing member leaves it as it was (and a new file empty, or as far as it was
+// written).
+MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
+                                 bool inflated);
