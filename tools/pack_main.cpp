@@ -29,7 +29,7 @@ const char kUsage[] =
     "create   writes an installer: STUB followed by each file as one zlib member, in the\n"
     "         order given. NAME=PATH installs PATH under NAME. -j sets the threads\n"
     "         (default: all cores); the output is the same for any -j. --best makes\n"
-    "         the members about 3 % smaller with libdeflate's strongest level, at many\n"
+    "         the members about 4 % smaller with libdeflate's strongest level, at many\n"
     "         times the time: for installers shipped over the network.\n"
     "         --files-from LIST takes more members from LIST, one a line.\n"
     "list     shows the members as the installer walks them (last record first).\n"
