@@ -73,9 +73,9 @@ void ExitProcess(UINT exitCode) {
 }
 
 void PrepareProcessHeap() {
-    // The installer holds its whole file, then one member at a time, in buffers of up to hundreds
-    // of megabytes. Taken from one heap that is never given back, each buffer reuses the pages
-    // the one before it already faulted in, instead of mapping fresh ones for every member.
+    // The installer holds its whole file, then a few members at a time, in buffers of up to
+    // hundreds of megabytes. Taken from one heap that is never given back, each buffer reuses the
+    // pages the ones before it already faulted in, instead of mapping fresh ones for every member.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
