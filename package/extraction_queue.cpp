@@ -40,8 +40,11 @@ struct ExtractionQueue {
     uint64_t head;
     uint64_t nextToInflate;
     uint64_t tail;
-    uint64_t bytes;   // in the queue's buffers
-    uint64_t largest; // the most one member's buffers have taken
+    uint64_t bytes;      // in the queue's buffers
+    uint64_t largest;    // the most one member's buffers have taken
+    DWORD inflaters;     // threads started to inflate
+    DWORD mostInflaters; // and how many may be
+    DWORD idleInflaters; // of them waiting for a member
     MemberFileResult failure;
     PathBuffer failedPath;
 } queue;
@@ -110,8 +113,10 @@ void WriteFirst() {
 DWORD WINAPI InflatingThread(LPVOID) {
     EnterCriticalSection(&queue.lock);
     for (;;) {
+        ++queue.idleInflaters;
         while (queue.nextToInflate == queue.tail)
             SleepConditionVariableCS(&queue.toInflate, &queue.lock, INFINITE);
+        --queue.idleInflaters;
         InflateNext();
     }
 }
@@ -150,9 +155,18 @@ void StartThreads() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     // One processor is kept for the writer; the extracting thread mostly waits.
-    DWORD inflaters = system.dwNumberOfProcessors > 1 ? system.dwNumberOfProcessors - 1 : 1;
-    for (DWORD i = 0; i < inflaters && i < kMostInflaters && Start(InflatingThread); ++i) {
-    }
+    DWORD processors = system.dwNumberOfProcessors;
+    queue.mostInflaters = processors > kMostInflaters ? kMostInflaters
+                          : processors > 1            ? processors - 1
+                                                      : 1;
+}
+
+// Another thread to inflate, started only when a member waits and no thread is free for it, so a
+// small package starts few of them; called with the lock held.
+void StartInflaterIfNeeded() {
+    if (queue.idleInflaters == 0 && queue.inflaters < queue.mostInflaters &&
+        queue.tail - queue.nextToInflate > 0 && Start(InflatingThread))
+        ++queue.inflaters;
 }
 
 } // namespace
@@ -188,6 +202,7 @@ void QueueMember(const char* outputPath, unsigned char* input, uint32_t compress
     member.stage = Stage::kWaiting;
     member.inflated = false;
     if (queue.threaded) {
+        StartInflaterIfNeeded();
         WakeConditionVariable(&queue.toInflate);
         WakeConditionVariable(&queue.toWrite);
     } else {
