@@ -27,8 +27,8 @@ constexpr DWORD kMostInflaters = 8;
 
 // Members are numbered from the start of the process; number n waits in slots[n % kQueueSlots].
 // head <= nextToInflate <= tail: members before nextToInflate are taken by a thread that
-// inflates them, and the writer takes the member at head once it is inflated. A member's buffers
-// belong to the thread that took it until its stage changes back under the lock.
+// inflates them, and the writer takes the member at head once it is inflated. A member taken is
+// the taking thread's alone, lock or no lock, until that thread hands it on under the lock.
 struct ExtractionQueue {
     bool started;
     bool threaded;
@@ -57,7 +57,7 @@ bool Failed() {
     return queue.failure != MemberFileResult::kWritten;
 }
 
-// Runs without the lock, on a member the calling thread has taken; skip only frees its input.
+// Runs without the lock, on a member the calling thread has taken; skip only frees its buffers.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
     if (!skip && member.input != nullptr && member.output != nullptr) {
