@@ -78,6 +78,10 @@ void FailRegistryKeyForTesting(const char* subKey, LONG error);
 // Every subkey RegCreateKeyA was asked for in this process, in order, whatever it gave.
 const std::vector<std::string>& RegistryKeysAskedForTesting();
 
+// Lets CreateThread start at most count more threads in this process, then fail as a host out of
+// threads would; a negative count takes the limit away.
+void LimitThreadsForTesting(int count);
+
 // Makes ExitProcess call hook (which must not return: it throws or jumps back into the test)
 // instead of ending the process, so a fuzzer can run the installer's failures in one process;
 // null restores the real end.

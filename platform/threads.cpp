@@ -2,11 +2,17 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "platform/testing.h"
+
 namespace {
+
+// Threads CreateThread may still start; negative for no limit.
+std::atomic<int> threadsLeft{-1};
 
 // A thread handle holds nothing: the thread is detached when it starts, so closing the handle
 // only frees the handle.
@@ -18,6 +24,13 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
                     LPVOID parameter, DWORD creationFlags, DWORD* threadId) {
     if (stackSize != 0 || creationFlags != 0 || startAddress == nullptr) {
         SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    int left = threadsLeft.load();
+    while (left > 0 && !threadsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     ThreadHandle* handle = new (std::nothrow) ThreadHandle;
@@ -80,4 +93,8 @@ void GetSystemInfo(LPSYSTEM_INFO systemInfo) {
     cpu_set_t allowed;
     int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
     systemInfo->dwNumberOfProcessors = processors < 1 ? 1 : DWORD(processors);
+}
+
+void LimitThreadsForTesting(int count) {
+    threadsLeft = count;
 }

@@ -11,6 +11,7 @@
 
 #include "package/extract.h"
 #include "package/verify_package.h"
+#include "platform/testing.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
@@ -38,9 +39,13 @@ protected:
 
     void SetUp() override { std::filesystem::create_directories(installDir); }
 
-    RunResult Run(const TestPackage& package, const char* dir = "C:\\Trawlix") {
+    // threads: how many threads the installer may start, or -1 for no limit.
+    RunResult Run(const TestPackage& package, const char* dir = "C:\\Trawlix", int threads = -1) {
         WriteBytes(installer, package.bytes);
-        return RunInChild(installer, prefix, [dir] { return VerifyAndExtract(dir); });
+        return RunInChild(installer, prefix, [dir, threads] {
+            LimitThreadsForTesting(threads);
+            return VerifyAndExtract(dir);
+        });
     }
 
     std::vector<std::string> Installed() {
@@ -321,7 +326,8 @@ TEST_F(Installer, JoinedPathOverTheLimitIsRefusedAndCreatesNothing) {
 } // namespace
 
 // Members are inflated several at a time and written on a thread of their own, yet a failure must
-// leave what extracting them one by one leaves: every member before it whole, none after it.
+// leave what extracting them one by one leaves: every member before it whole, none after it. The
+// same holds when no thread can be started, or only the writer.
 TEST_F(Installer, FailureAmongManyMembersLeavesExactlyTheMembersBeforeIt) {
     const size_t kMembers = 400, kFailing = 120; // directory positions, from 1
     std::vector<TestMember> members;
@@ -338,9 +344,10 @@ TEST_F(Installer, FailureAmongManyMembersLeavesExactlyTheMembersBeforeIt) {
     struct Case {
         const char* what;
         void (*damage)(TestPackage&, const std::string& installDir);
-        const char* message;
+        const char* message; // null: the run succeeds
         bool leavesFailingFile;
     } cases[] = {
+        {"nothing is wrong", [](TestPackage&, const std::string&) {}, nullptr, true},
         {"its stream is broken",
          [](TestPackage& p, const std::string&) {
              PackageEntry e = p.Record(kFailing);
@@ -361,23 +368,29 @@ TEST_F(Installer, FailureAmongManyMembersLeavesExactlyTheMembersBeforeIt) {
          "Error creating  C:\\Trawlix\\..\\m120.txt", false},
     };
     TestPackage intact = BuildPackage(kStub, members);
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(installDir);
-        std::filesystem::create_directories(installDir);
-        TestPackage package = intact;
-        c.damage(package, installDir);
-        package.FixCrc();
-        RunResult result = Run(package);
-        EXPECT_EQ(result.exitCode, 1) << c.what;
-        EXPECT_EQ(result.messages, std::string("Install error: ") + c.message + "\n") << c.what;
-        for (size_t i = kFailing + 1; i <= kMembers; ++i) {
-            const TestMember& member = members[i - 1];
-            EXPECT_EQ(ReadBytes(installDir + "/" + member.name), member.data)
-                << c.what << ": " << member.name;
+    for (int threads : {-1, 0, 1}) {
+        for (const Case& c : cases) {
+            std::string what = std::string(c.what) + ", threads " + std::to_string(threads);
+            std::filesystem::remove_all(installDir);
+            std::filesystem::create_directories(installDir);
+            TestPackage package = intact;
+            c.damage(package, installDir);
+            package.FixCrc();
+            RunResult result = Run(package, "C:\\Trawlix", threads);
+            EXPECT_EQ(result.exitCode, c.message == nullptr ? 0 : 1) << what;
+            EXPECT_EQ(result.messages,
+                      c.message == nullptr ? "" : std::string("Install error: ") + c.message + "\n")
+                << what;
+            size_t firstAbsent = c.message == nullptr ? 0 : kFailing;
+            for (size_t i = firstAbsent + 1; i <= kMembers; ++i) {
+                const TestMember& member = members[i - 1];
+                EXPECT_EQ(ReadBytes(installDir + "/" + member.name), member.data)
+                    << what << ": " << member.name;
+            }
+            for (size_t i = 1; i < firstAbsent; ++i)
+                EXPECT_FALSE(PathExists(installDir + "/" + members[i - 1].name))
+                    << what << ": " << members[i - 1].name;
+            EXPECT_EQ(PathExists(installDir + "/m120.txt"), c.leavesFailingFile) << what;
         }
-        for (size_t i = 1; i < kFailing; ++i)
-            EXPECT_FALSE(PathExists(installDir + "/" + members[i - 1].name))
-                << c.what << ": " << members[i - 1].name;
-        EXPECT_EQ(PathExists(installDir + "/m120.txt"), c.leavesFailingFile) << c.what;
     }
 }
