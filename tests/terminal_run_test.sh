@@ -51,9 +51,9 @@ wait_for() {
   exit 1
 }
 
-expect_screen() {
-  grep -qF -- "$1" "$work/screen" || { echo "missing on screen: $1"; cat "$work/screen"; exit 1; }
-}
+# A dialog reaches the terminal in more than one write, so what is still missing when its title
+# shows is waited for too.
+expect_screen() { wait_for "$1"; }
 
 keys() { tmux -L "$server" send-keys -t run "$@"; }
 
