@@ -49,6 +49,11 @@ struct ExtractionQueue {
     PathBuffer failedPath;
 } queue;
 
+// What a member's buffers take: its stream and room for twice its inflated length.
+uint64_t BufferBytes(uint32_t compressedLength, uint32_t uncompressedLength) {
+    return uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+}
+
 QueuedMember& Slot(uint64_t number) {
     return queue.slots[number % kQueueSlots];
 }
@@ -174,7 +179,7 @@ void StartInflaterIfNeeded() {
 bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
     if (!queue.started)
         StartThreads();
-    uint64_t bytes = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+    uint64_t bytes = BufferBytes(compressedLength, uncompressedLength);
     EnterCriticalSection(&queue.lock);
     if (bytes > queue.largest)
         queue.largest = bytes;
@@ -198,7 +203,7 @@ void QueueMember(const char* outputPath, unsigned char* input, uint32_t compress
     member.compressedLength = compressedLength;
     member.output = output;
     member.uncompressedLength = uncompressedLength;
-    member.bytes = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+    member.bytes = BufferBytes(compressedLength, uncompressedLength);
     member.stage = Stage::kWaiting;
     member.inflated = false;
     if (queue.threaded) {
