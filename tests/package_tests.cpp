@@ -145,15 +145,20 @@ TEST_F(Installer, StubOnlyPackagePassesAndExtractsNothing) {
     EXPECT_TRUE(Installed().empty());
 }
 
-// The walk goes from the last record back, so a failure at the second record read leaves
-// exactly the last member in place.
-TEST_F(Installer, WalksFromTheLastRecordBackwards) {
+// Three members whose second, "notes.txt", claims one byte more than its stream gives.
+TestPackage NotesOneByteShort() {
     TestPackage package = BuildPackage(kStub, ThreeMembers());
     PackageEntry notes = package.Record(2);
     notes.uncompressedLength += 1;
     package.SetRecord(2, notes);
     package.FixCrc();
-    RunResult result = Run(package);
+    return package;
+}
+
+// The walk goes from the last record back, so a failure at the second record read leaves
+// exactly the last member in place.
+TEST_F(Installer, WalksFromTheLastRecordBackwards) {
+    RunResult result = Run(NotesOneByteShort());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(Installed(), (std::vector<std::string>{"notes.txt", "readme.txt"}));
     EXPECT_EQ(InstalledText("readme.txt"), "Read me first.\r\n");
@@ -235,12 +240,7 @@ TEST_F(Installer, MemberFailuresEndTheRunWithTheirMessage) {
 // A member that fails leaves the file that was there before as it was.
 TEST_F(Installer, FailedMemberKeepsTheOlderCopyOfItsFile) {
     WriteBytes(installDir + "/notes.txt", TextBytes("last version's notes"));
-    TestPackage package = BuildPackage(kStub, ThreeMembers());
-    PackageEntry notes = package.Record(2);
-    notes.uncompressedLength += 1;
-    package.SetRecord(2, notes);
-    package.FixCrc();
-    RunResult result = Run(package);
+    RunResult result = Run(NotesOneByteShort());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(InstalledText("notes.txt"), "last version's notes");
     EXPECT_EQ(Installed(), (std::vector<std::string>{"notes.txt", "readme.txt"}));
