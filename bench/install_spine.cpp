@@ -7,9 +7,9 @@
 
 #include "package/extract.h"
 #include "package/verify_package.h"
-#include "platform/module.h"
-#include "platform/testing.h"
-#include "platform/windows_path.h"
+#include "platform/api/module.h"
+#include "platform/test_hooks.h"
+#include "platform/files/windows_path.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -21,12 +21,13 @@ inline FILE* OpenStream(const char* path, const char* mode) {
     return fopen(path, mode);
 }
 #else
-#include "platform/win_types.h"
-#include "platform/module.h"
-#include "platform/threads.h"
-#include "platform/file_system.h"
-#include "platform/dialogs.h"
-#include "platform/com.h"
-#include "platform/shell.h"
-#include "platform/registry.h"
+#include "platform/api/win_types.h"
+#include "platform/api/module.h"
+#include "platform/api/threads.h"
+#include "platform/api/file_system.h"
+#include "platform/api/dialogs.h"
+#include "platform/api/text.h"
+#include "platform/api/com.h"
+#include "platform/api/shell.h"
+#include "platform/api/registry.h"
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/windows_api.h"
-#include "setup/setup_options.h"
+#include "common/setup_options.h"
 
 // Makes the links that options asks for, in this order: the Start Menu link, the Desktop link,
 // then the program group folder with its six links, all pointing into installDir. Requires COM on

@@ -18,7 +18,7 @@
 #include "package/extract.h"
 #include "package/package_format.h"
 #include "package/verify_package.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -4,10 +4,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-// The longest name extraction writes into the install directory: a member's name is at most 31
-// characters, and a member that replaces a file is first written under a name of 32.
-constexpr size_t kLongestNameInInstallDir = 32;
-
 // Walks the package directory from the end of the file backwards and extracts every member into
 // installDir, the last record first, until the record of offset 0; then closes the package.
 // Returns only when every member has been written: any failure shows its message through

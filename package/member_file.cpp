@@ -5,7 +5,6 @@
 
 #include "common/paths.h"
 #include "common/windows_api.h"
-#include "package/extract.h"
 #include "package/package_format.h"
 
 namespace {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+// The longest name extraction writes into the install directory: a member's name is at most 31
+// characters, and a member that replaces a file is first written under a name of 32.
+constexpr size_t kLongestNameInInstallDir = 32;
 
 enum class MemberFileResult {
     kWritten,

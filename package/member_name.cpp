@@ -1,6 +1,6 @@
 #include "package/member_name.h"
 
-#include "common/windows_names.h"
+#include "platform/api/windows_names.h"
 
 #include <string.h>
 
@@ -13,7 +13,7 @@ bool IsSafeMemberName(const char field[kNameSize]) {
         return false;
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = (unsigned char)field[i];
-        if (c < 0x20 || c == 0x7f || strchr("\\/:<>\"|?*", c) != nullptr)
+        if (IsRefusedInWindowsName(c) || c == 0x7f)
             return false;
     }
     char last = field[length - 1];

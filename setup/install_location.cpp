@@ -2,12 +2,12 @@
 
 #include "common/show_error.h"
 #include "resources/resource_ids.h"
-#include "setup/dialogs.h"
-#include "setup/setup_options.h"
+#include "setup/dialog_procedures.h"
+#include "common/setup_options.h"
 
 #include <string.h>
 
-#include "package/extract.h"
+#include "package/member_file.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "package/extract.h"
 #include "package/verify_package.h"
 #include "resources/resource_ids.h"
-#include "setup/dialogs.h"
+#include "setup/dialog_procedures.h"
 #include "setup/install_location.h"
-#include "setup/setup_options.h"
+#include "common/setup_options.h"
 
 int SetupDriver(HINSTANCE instance) {
     moduleInstance = instance;

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/com.h"
-#include "platform/testing.h"
+#include "platform/api/com.h"
+#include "platform/api/text.h"
+#include "platform/test_hooks.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/test_machine.h"
 

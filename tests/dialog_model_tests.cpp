@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_model.h"
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/api/dialogs.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr uint32_t kButton = WS_TABSTOP;
 constexpr uint32_t kBox = BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
 
 // One control of every kind the installer's templates use, plus a disabled box.
-DialogLayout SampleSpec(uint32_t style = WS_SYSMENU) {
+DialogLayout SampleLayout(uint32_t style = WS_SYSMENU) {
     DialogLayout layout;
     layout.style = style;
     layout.title = "Sample dialog";
@@ -110,7 +110,7 @@ TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
 }
 
 TEST(DialogModel, TabVisitsEnabledTabStopsInTemplateOrder) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     // The first enabled tab stop is the default button; the disabled box, the texts, the frame
     // and the icon are never visited.
     const int forward[] = {1, 2, 10, 12, 13, 1};
@@ -151,7 +151,7 @@ TEST(DialogModel, KeysSendTheCommandsTheProceduresRelyOn) {
          WPARAM(12) | (WPARAM(0x0300) << 16)},
     };
     for (const Case& c : cases) {
-        DialogModel model(SampleSpec(c.dialogStyle));
+        DialogModel model(SampleLayout(c.dialogStyle));
         FocusOn(model, c.focusId);
         Input input{c.key};
         input.character = 'x';
@@ -164,7 +164,7 @@ TEST(DialogModel, KeysSendTheCommandsTheProceduresRelyOn) {
 }
 
 TEST(DialogModel, AutoCheckBoxesTickAndClearThemselvesUnlessDisabled) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     FocusOn(model, 10);
     Control& box = model.controls()[size_t(IndexOf(model, 10))];
     Press(model, InputKind::Space);
@@ -189,7 +189,7 @@ TEST(DialogModel, AutoCheckBoxesTickAndClearThemselvesUnlessDisabled) {
 }
 
 TEST(DialogModel, ClosingByMouse) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     RECT w = model.windowRect();
     std::vector<std::string> lines = Drawn(model);
     size_t box = lines[0].find("[X]");
@@ -198,13 +198,13 @@ TEST(DialogModel, ClosingByMouse) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->wParam, WPARAM(IDCANCEL));
 
-    DialogModel plain(SampleSpec(0));
+    DialogModel plain(SampleLayout(0));
     EXPECT_EQ(Drawn(plain)[0].find("[X]"), std::string::npos);
     EXPECT_FALSE(plain.Handle(Input{InputKind::Click, 0, int(w.top), int(box)}));
 }
 
 TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     Control& edit = model.controls()[size_t(IndexOf(model, 12))];
     int columns = model.TextColumns(edit);
     ASSERT_EQ(columns, 9);
@@ -253,7 +253,7 @@ std::string LicenceLikeText() {
 }
 
 TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     Control& box = model.controls()[size_t(IndexOf(model, 13))];
     model.SetText(box, LicenceLikeText());
     int columns = model.TextColumns(box);
@@ -302,7 +302,7 @@ TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
 }
 
 TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     model.controls()[size_t(IndexOf(model, 10))].checked = true;
     std::vector<std::string> lines = Drawn(model);
     const char* expected[] = {" Sample dialog ", "F4 [X]",    "[>OK<]",  "[ Cancel ]",
@@ -323,7 +323,7 @@ TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
 }
 
 TEST(DialogModel, DrawingOutsideTheGridIsClipped) {
-    DialogModel model(SampleSpec());
+    DialogModel model(SampleLayout());
     RECT w = model.windowRect();
     for (int x : {-1000, -30, -1, 5, 70, 1000})
         for (int y : {-1000, -3, 0, 8, 1000}) {

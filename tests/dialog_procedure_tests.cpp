@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/windows_api.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "resources/resource_ids.h"
-#include "setup/dialogs.h"
-#include "setup/setup_options.h"
+#include "setup/dialog_procedures.h"
+#include "common/setup_options.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"

@@ -6,10 +6,10 @@
 
 #include "common/show_error.h"
 #include "common/windows_api.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "resources/resource_ids.h"
-#include "setup/dialogs.h"
-#include "setup/setup_options.h"
+#include "setup/dialog_procedures.h"
+#include "common/setup_options.h"
 
 namespace {
 

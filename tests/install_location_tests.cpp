@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/windows_api.h"
-#include "platform/testing.h"
-#include "platform/windows_path.h"
+#include "platform/test_hooks.h"
+#include "platform/files/windows_path.h"
 #include "resources/resource_ids.h"
-#include "setup/dialogs.h"
+#include "setup/dialog_procedures.h"
 #include "setup/install_location.h"
 #include "setup/setup_driver.h"
-#include "setup/setup_options.h"
+#include "common/setup_options.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"

@@ -11,7 +11,7 @@
 
 #include "package/extract.h"
 #include "package/verify_package.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"

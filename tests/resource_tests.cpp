@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/windows_api.h"
-#include "platform/dialog_template.h"
-#include "platform/resource_data.h"
-#include "platform/window_styles.h"
+#include "platform/dialogs/dialog_template.h"
+#include "platform/process/resource_file.h"
+#include "resources/window_styles.h"
 #include "resources/resource_ids.h"
 
 namespace {

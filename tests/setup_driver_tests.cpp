@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/windows_api.h"
-#include "platform/testing.h"
-#include "platform/wine_registry_file.h"
+#include "platform/test_hooks.h"
+#include "platform/registry/wine_registry_file.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_driver.h"
 #include "tests/support/installer_run.h"

@@ -2,9 +2,10 @@
 // UTF-16 conversion the link path goes through.
 #include <gtest/gtest.h>
 
-#include "platform/com.h"
-#include "platform/shell_link_file.h"
-#include "platform/utf16.h"
+#include "platform/api/com.h"
+#include "platform/api/text.h"
+#include "platform/shell/shell_link_file.h"
+#include "platform/text/utf16.h"
 #include "tests/support/shell_link_reader.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/paths.h"
 #include "desktop/shortcuts.h"
-#include "platform/testing.h"
-#include "setup/setup_options.h"
+#include "platform/test_hooks.h"
+#include "common/setup_options.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/temp_dir.h"

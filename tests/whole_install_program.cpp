@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/windows_api.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_driver.h"
 #include "tests/support/scripted_user.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 RunResult RunInChild(const std::string& installerPath, const std::string& prefix,

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 
 class ScriptedUser {
 public:

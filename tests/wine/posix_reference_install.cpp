@@ -6,7 +6,7 @@
 #include <stdio.h>
 
 #include "common/windows_api.h"
-#include "platform/testing.h"
+#include "platform/test_hooks.h"
 #include "setup/setup_driver.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,0 @@
-// Dialog templates from the executable's resources, as the dialog model takes them.
-#pragma once
-
-#include <optional>
-
-#include "platform/dialog_model.h"
-
-// The dialog template `name` of module instance; nothing when it is missing or malformed.
-std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name);

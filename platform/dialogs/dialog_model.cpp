@@ -1,0 +1,567 @@
+#include "platform/dialogs/dialog_model.h"
+
+#include <algorithm>
+
+#include "platform/api/dialogs.h"
+
+const char kCloseKeyName[] = "F4";
+
+namespace {
+
+constexpr WPARAM kClicked = 0;      // BN_CLICKED
+constexpr WPARAM kChanged = 0x0300; // EN_CHANGE
+constexpr int kTabWidth = 8;        // an edit's tab stops: 32 dialog units
+constexpr long kWheelLines = 3;
+
+// Dialog units to cells, rounded to the nearest cell as Windows rounds them to pixels.
+int ToCells(int units, int perCell) {
+    long twice = 2L * units + perCell;
+    long divisor = 2L * perCell;
+    long quotient = twice / divisor;
+    if (twice % divisor != 0 && twice < 0)
+        --quotient;
+    return int(quotient);
+}
+
+ControlKind KindOf(const ControlLayout& layout) {
+    if (layout.className == "BUTTON") {
+        switch (layout.style & BS_TYPEMASK) {
+        case BS_DEFPUSHBUTTON:
+            return ControlKind::DefaultPushButton;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+            return ControlKind::CheckBox;
+        case BS_GROUPBOX:
+            return ControlKind::GroupBox;
+        default:
+            return ControlKind::PushButton;
+        }
+    }
+    if (layout.className == "EDIT")
+        return (layout.style & ES_MULTILINE) ? ControlKind::TextBox : ControlKind::LineEdit;
+    if (layout.className == "STATIC" && (layout.style & SS_TYPEMASK) == SS_ICON)
+        return ControlKind::Icon;
+    return ControlKind::Text;
+}
+
+bool IsPushButton(const Control& control) {
+    return control.kind == ControlKind::PushButton ||
+           control.kind == ControlKind::DefaultPushButton;
+}
+
+WPARAM CommandOf(int id, WPARAM code) {
+    return WPARAM(WORD(id)) | (code << 16);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+std::string ExpandTabs(const std::string& line) {
+    std::string out;
+    for (char c : line) {
+        if (c == '\t')
+            out.append(size_t(kTabWidth) - out.size() % size_t(kTabWidth), ' ');
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+// Breaks after the last blank that fits, or inside a word too long for a whole line.
+void WrapInto(std::string line, size_t width, std::vector<std::string>& out) {
+    while (line.size() > width) {
+        size_t blank = line.rfind(' ', width);
+        if (blank == std::string::npos || blank == 0) {
+            out.push_back(line.substr(0, width));
+            line.erase(0, width);
+        } else {
+            out.push_back(line.substr(0, blank));
+            line.erase(0, blank + 1);
+        }
+    }
+    out.push_back(line);
+}
+
+// Drawing inside a dialog's client area: everything outside it is clipped.
+struct ClientPainter {
+    CharGrid& grid;
+    RECT clip; // screen cells
+
+    bool Inside(int row, int col) const {
+        return row >= clip.top && row < clip.bottom && col >= clip.left && col < clip.right;
+    }
+    void Put(int row, int col, char c, uint8_t style) const {
+        if (Inside(row, col))
+            grid.Put(row, col, c, style);
+    }
+    void PutLine(int row, int col, Line line, uint8_t style) const {
+        if (Inside(row, col))
+            grid.PutLine(row, col, line, style);
+    }
+    void Text(int row, int col, const std::string& text, uint8_t style) const {
+        for (size_t i = 0; i < text.size(); ++i)
+            Put(row, col + int(i), text[i], style);
+    }
+    void Frame(const RECT& r, uint8_t style) const {
+        if (r.right - r.left < 2 || r.bottom - r.top < 2)
+            return;
+        for (int col = r.left + 1; col < r.right - 1; ++col) {
+            PutLine(r.top, col, Line::Horizontal, style);
+            PutLine(r.bottom - 1, col, Line::Horizontal, style);
+        }
+        for (int row = r.top + 1; row < r.bottom - 1; ++row) {
+            PutLine(row, r.left, Line::Vertical, style);
+            PutLine(row, r.right - 1, Line::Vertical, style);
+        }
+        PutLine(r.top, r.left, Line::TopLeft, style);
+        PutLine(r.top, r.right - 1, Line::TopRight, style);
+        PutLine(r.bottom - 1, r.left, Line::BottomLeft, style);
+        PutLine(r.bottom - 1, r.right - 1, Line::BottomRight, style);
+    }
+};
+
+const char* const kIconGlyph[] = {"\\|/", "-*-", "/|\\"};
+
+} // namespace
+
+DialogModel::DialogModel(const DialogLayout& layout) : title_(layout.title), style_(layout.style) {
+    int width = std::max(1, ToCells(layout.cx, 4)) + 2;
+    int height = std::max(1, ToCells(layout.cy, 8)) + 2;
+    window_ = RECT{0, 0, width, height};
+    for (const ControlLayout& item : layout.controls) {
+        Control control;
+        control.id = item.id;
+        control.kind = KindOf(item);
+        control.className = item.className;
+        control.style = item.style;
+        control.text = item.text;
+        int left = ToCells(item.x, 4);
+        int top = ToCells(item.y, 8);
+        int right = std::max(left + 1, ToCells(item.x + item.cx, 4));
+        int bottom = std::max(top + 1, ToCells(item.y + item.cy, 8));
+        control.rect = RECT{left, top, right, bottom};
+        controls_.push_back(control);
+    }
+    for (size_t i = 0; i < controls_.size() && focus_ < 0; ++i)
+        if (controls_[i].tabStop() && controls_[i].enabled())
+            focus_ = int(i);
+}
+
+void DialogModel::Move(int x, int y, int width, int height) {
+    window_ = RECT{x, y, x + width, y + height};
+}
+
+Control* DialogModel::Find(int id) {
+    for (Control& control : controls_)
+        if (control.id == id)
+            return &control;
+    return nullptr;
+}
+
+void DialogModel::SetText(Control& control, const std::string& text) {
+    control.text = text;
+    control.caret = 0;
+    control.scroll = 0;
+    control.allSelected = false;
+}
+
+// A one-line box has its brackets; a multi-line one its frame, a blank margin on each side and
+// its scroll bar.
+int DialogModel::TextColumns(const Control& control) const {
+    int frame = 2;
+    if (control.kind == ControlKind::TextBox)
+        frame += 2 + ((control.style & WS_VSCROLL) ? 1 : 0);
+    return std::max(1, int(control.rect.right - control.rect.left) - frame);
+}
+
+int DialogModel::TextRows(const Control& control) const {
+    return std::max(1, int(control.rect.bottom - control.rect.top) - 2);
+}
+
+std::vector<std::string> DialogModel::WrappedLines(const Control& control) const {
+    std::vector<std::string> wrapped;
+    for (const std::string& line : SplitLines(control.text))
+        WrapInto(ExpandTabs(line), size_t(TextColumns(control)), wrapped);
+    return wrapped;
+}
+
+RECT DialogModel::ScreenRect(const Control& control) const {
+    int x = window_.left + 1;
+    int y = window_.top + 1;
+    return RECT{control.rect.left + x, control.rect.top + y, control.rect.right + x,
+                control.rect.bottom + y};
+}
+
+void DialogModel::SetFocus(int index, bool byKeyboard) {
+    focus_ = index;
+    Control& control = controls_[size_t(index)];
+    if (control.kind == ControlKind::LineEdit && byKeyboard) {
+        control.allSelected = true;
+        control.caret = control.text.size();
+        KeepCaretVisible(control);
+    }
+}
+
+void DialogModel::FocusNext(int step) {
+    int count = int(controls_.size());
+    if (count == 0)
+        return;
+    int start = focus_ < 0 ? (step > 0 ? count - 1 : 0) : focus_;
+    for (int n = 1; n <= count; ++n) {
+        int index = ((start + step * n) % count + count) % count;
+        const Control& control = controls_[size_t(index)];
+        if (control.tabStop() && control.enabled()) {
+            SetFocus(index, true);
+            return;
+        }
+    }
+}
+
+// The push button Enter works: the focused one, else the template's default.
+int DialogModel::DefaultButton() const {
+    if (focus_ >= 0 && IsPushButton(controls_[size_t(focus_)]))
+        return focus_;
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].kind == ControlKind::DefaultPushButton)
+            return int(i);
+    return -1;
+}
+
+int DialogModel::HitTest(int row, int col) const {
+    RECT client{window_.left + 1, window_.top + 1, window_.right - 1, window_.bottom - 1};
+    if (row < client.top || row >= client.bottom || col < client.left || col >= client.right)
+        return -1;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Control& control = controls_[i];
+        // Group boxes and static texts let clicks through to what lies under them.
+        if (control.kind == ControlKind::GroupBox || control.kind == ControlKind::Text ||
+            control.kind == ControlKind::Icon)
+            continue;
+        RECT r = ScreenRect(control);
+        if (row >= r.top && row < r.bottom && col >= r.left && col < r.right)
+            return int(i);
+    }
+    return -1;
+}
+
+bool DialogModel::RowTaken(int row, int left, int right, size_t except) const {
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (i == except || controls_[i].kind == ControlKind::GroupBox)
+            continue;
+        RECT r = ScreenRect(controls_[i]);
+        if (row >= r.top && row < r.bottom && left < r.right && right > r.left)
+            return true;
+    }
+    return false;
+}
+
+bool DialogModel::OnCloseBox(int row, int col) const {
+    return hasCloseBox() && row == window_.top && col >= window_.right - 4 &&
+           col < window_.right - 1;
+}
+
+std::optional<Command> DialogModel::Click(int index) {
+    Control& control = controls_[size_t(index)];
+    if (!control.enabled())
+        return std::nullopt;
+    if (control.kind == ControlKind::CheckBox) {
+        if ((control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX)
+            control.checked = !control.checked;
+        return Command{CommandOf(control.id, kClicked), index};
+    }
+    if (IsPushButton(control))
+        return Command{CommandOf(control.id, kClicked), index};
+    return std::nullopt;
+}
+
+void DialogModel::KeepCaretVisible(Control& control) {
+    size_t width = size_t(TextColumns(control));
+    if (control.caret > control.text.size())
+        control.caret = control.text.size();
+    if (control.caret < control.scroll)
+        control.scroll = control.caret;
+    if (control.caret >= control.scroll + width)
+        control.scroll = control.caret - width + 1;
+}
+
+void DialogModel::ScrollBox(Control& control, long lines) {
+    long last = std::max(0L, long(WrappedLines(control).size()) - TextRows(control));
+    long top = std::clamp(long(control.scroll) + lines, 0L, last);
+    control.scroll = size_t(top);
+}
+
+std::optional<Command> DialogModel::EditKey(Control& control, const Input& input) {
+    if (control.kind == ControlKind::TextBox) {
+        long page = TextRows(control);
+        switch (input.kind) {
+        case InputKind::Up:
+            ScrollBox(control, -1);
+            break;
+        case InputKind::Down:
+            ScrollBox(control, 1);
+            break;
+        case InputKind::PageUp:
+            ScrollBox(control, -page);
+            break;
+        case InputKind::PageDown:
+            ScrollBox(control, page);
+            break;
+        case InputKind::Home:
+            ScrollBox(control, -long(control.scroll));
+            break;
+        case InputKind::End:
+            ScrollBox(control, long(WrappedLines(control).size()));
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+    if (control.readOnly() && input.kind != InputKind::Left && input.kind != InputKind::Right &&
+        input.kind != InputKind::Home && input.kind != InputKind::End)
+        return std::nullopt;
+    std::string before = control.text;
+    bool selected = control.allSelected;
+    control.allSelected = false;
+    switch (input.kind) {
+    case InputKind::Character:
+    case InputKind::Space:
+        if (selected) {
+            control.text.clear();
+            control.caret = 0;
+        }
+        control.text.insert(control.caret, 1,
+                            input.kind == InputKind::Space ? ' ' : input.character);
+        ++control.caret;
+        break;
+    case InputKind::Backspace:
+        if (selected) {
+            control.text.clear();
+            control.caret = 0;
+        } else if (control.caret > 0) {
+            control.text.erase(--control.caret, 1);
+        }
+        break;
+    case InputKind::Delete:
+        if (selected) {
+            control.text.clear();
+            control.caret = 0;
+        } else if (control.caret < control.text.size()) {
+            control.text.erase(control.caret, 1);
+        }
+        break;
+    case InputKind::Left:
+        control.caret = selected ? 0 : (control.caret > 0 ? control.caret - 1 : 0);
+        break;
+    case InputKind::Right:
+        control.caret = selected ? control.text.size() : control.caret + 1;
+        break;
+    case InputKind::Home:
+        control.caret = 0;
+        break;
+    case InputKind::End:
+        control.caret = control.text.size();
+        break;
+    default:
+        control.allSelected = selected;
+        break;
+    }
+    KeepCaretVisible(control);
+    if (control.text != before)
+        return Command{CommandOf(control.id, kChanged), focus_};
+    return std::nullopt;
+}
+
+std::optional<Command> DialogModel::Handle(const Input& input) {
+    Control* focused = focus_ >= 0 ? &controls_[size_t(focus_)] : nullptr;
+    bool inEdit = focused != nullptr &&
+                  (focused->kind == ControlKind::LineEdit || focused->kind == ControlKind::TextBox);
+    switch (input.kind) {
+    case InputKind::Tab:
+        FocusNext(1);
+        return std::nullopt;
+    case InputKind::BackTab:
+        FocusNext(-1);
+        return std::nullopt;
+    case InputKind::Enter: {
+        int button = DefaultButton();
+        if (button >= 0)
+            return Click(button);
+        return Command{CommandOf(IDOK, kClicked), -1};
+    }
+    case InputKind::Escape: {
+        const Control* cancel = Find(IDCANCEL);
+        return Command{CommandOf(IDCANCEL, kClicked),
+                       cancel != nullptr ? int(cancel - controls_.data()) : -1};
+    }
+    case InputKind::Close:
+        if (!hasCloseBox())
+            return std::nullopt;
+        return Command{CommandOf(IDCANCEL, kClicked), -1};
+    case InputKind::Space:
+        if (focused != nullptr &&
+            (IsPushButton(*focused) || focused->kind == ControlKind::CheckBox))
+            return Click(focus_);
+        return inEdit ? EditKey(*focused, input) : std::nullopt;
+    case InputKind::Click: {
+        if (OnCloseBox(input.row, input.col))
+            return Command{CommandOf(IDCANCEL, kClicked), -1};
+        int index = HitTest(input.row, input.col);
+        if (index < 0 || !controls_[size_t(index)].enabled())
+            return std::nullopt;
+        Control& control = controls_[size_t(index)];
+        SetFocus(index, false);
+        if (control.kind == ControlKind::LineEdit) {
+            RECT r = ScreenRect(control);
+            long offset = std::max(0L, long(input.col) - long(r.left) - 1);
+            control.allSelected = false;
+            control.caret = std::min(control.text.size(), control.scroll + size_t(offset));
+            return std::nullopt;
+        }
+        return Click(index);
+    }
+    case InputKind::WheelUp:
+    case InputKind::WheelDown: {
+        int index = HitTest(input.row, input.col);
+        if (index < 0 || controls_[size_t(index)].kind != ControlKind::TextBox)
+            index = (focused != nullptr && focused->kind == ControlKind::TextBox) ? focus_ : -1;
+        if (index >= 0)
+            ScrollBox(controls_[size_t(index)],
+                      input.kind == InputKind::WheelUp ? -kWheelLines : kWheelLines);
+        return std::nullopt;
+    }
+    default:
+        return inEdit ? EditKey(*focused, input) : std::nullopt;
+    }
+}
+
+void DialogModel::Draw(CharGrid& grid) const {
+    const RECT& w = window_;
+    grid.Fill(w.top, w.left, w.bottom, w.right);
+    grid.Frame(w.top, w.left, w.bottom, w.right);
+    grid.PutText(w.top, w.left + 2, " " + title_ + " ", cell_style::kBold);
+    if (hasCloseBox()) {
+        std::string key = std::string(" ") + kCloseKeyName + " ";
+        grid.PutText(w.top, w.right - 4 - int(key.size()), key);
+        grid.PutText(w.top, w.right - 4, "[X]", cell_style::kBold);
+    }
+    ClientPainter paint{grid, RECT{w.left + 1, w.top + 1, w.right - 1, w.bottom - 1}};
+    int marked = DefaultButton();
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Control& control = controls_[i];
+        RECT r = ScreenRect(control);
+        int width = r.right - r.left;
+        bool focused = int(i) == focus_;
+        uint8_t style = control.enabled() ? cell_style::kPlain : cell_style::kGreyed;
+        uint8_t focusStyle = focused ? cell_style::kReverse : style;
+        switch (control.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefaultPushButton: {
+            bool isDefault = int(i) == marked;
+            std::string label =
+                (isDefault ? "[>" : "[ ") + control.text + (isDefault ? "<]" : " ]");
+            int col = r.left + std::max(0, (width - int(label.size())) / 2);
+            int row = r.top + (r.bottom - r.top - 1) / 2;
+            paint.Text(row, col, label, uint8_t(focusStyle | (isDefault ? cell_style::kBold : 0)));
+            break;
+        }
+        case ControlKind::CheckBox:
+            paint.Text(r.top, r.left, control.checked ? "[x]" : "[ ]", style);
+            paint.Text(r.top, r.left + 3, control.text, focusStyle);
+            break;
+        case ControlKind::GroupBox:
+            paint.Frame(r, style);
+            if (!control.text.empty())
+                paint.Text(r.top, r.left + 1, " " + control.text + " ", style);
+            break;
+        case ControlKind::Text: {
+            // Cells are wider than the template font's letters, so a line may run on to the
+            // dialog's edge before it wraps.
+            int room = std::max(1, int(paint.clip.right) - int(r.left));
+            std::vector<std::string> lines;
+            for (const std::string& line : SplitLines(control.text))
+                WrapInto(line, size_t(room), lines);
+            uint32_t align = control.style & SS_TYPEMASK;
+            for (size_t n = 0; n < lines.size(); ++n) {
+                int length = int(lines[n].size());
+                int col = r.left;
+                if (align == SS_CENTER && length < width)
+                    col += (width - length) / 2;
+                else if (align == SS_RIGHT && length < width)
+                    col += width - length;
+                int row = r.top + int(n);
+                // Below its own rectangle a text goes on only over cells no other control has.
+                if (row >= r.bottom && RowTaken(row, col, col + length, i))
+                    break;
+                paint.Text(row, col, lines[n], style);
+            }
+            break;
+        }
+        case ControlKind::Icon: {
+            int col = r.left + std::max(0, (width - 3) / 2);
+            for (int n = 0; n < 3; ++n)
+                paint.Text(r.top + n, col, kIconGlyph[n], style);
+            break;
+        }
+        case ControlKind::LineEdit: {
+            int columns = TextColumns(control);
+            paint.Put(r.top, r.left, '[', style);
+            paint.Put(r.top, r.right - 1, ']', style);
+            std::string shown = control.scroll < control.text.size()
+                                    ? control.text.substr(control.scroll, size_t(columns))
+                                    : std::string();
+            shown.resize(size_t(columns), ' ');
+            uint8_t textStyle = (focused && control.allSelected) ? cell_style::kReverse : style;
+            paint.Text(r.top, r.left + 1, shown, textStyle);
+            break;
+        }
+        case ControlKind::TextBox: {
+            paint.Frame(r, focused ? uint8_t(style | cell_style::kBold) : style);
+            std::vector<std::string> lines = WrappedLines(control);
+            int rows = TextRows(control);
+            for (int n = 0; n < rows && control.scroll + size_t(n) < lines.size(); ++n)
+                paint.Text(r.top + 1 + n, r.left + 2, lines[control.scroll + size_t(n)], style);
+            if (control.style & WS_VSCROLL) {
+                int col = r.right - 2;
+                int last = std::max(0, int(lines.size()) - rows);
+                for (int n = 0; n < rows; ++n)
+                    paint.PutLine(r.top + 1 + n, col, Line::ScrollTrack, style);
+                if (rows >= 3) {
+                    int track = rows - 2;
+                    int thumb = last == 0 ? 0 : int(long(track - 1) * long(control.scroll) / last);
+                    paint.Put(r.top + 1 + 1 + thumb, col, '#', style);
+                }
+                paint.Put(r.top + 1, col, '^', style);
+                paint.Put(r.top + rows, col, 'v', style);
+            }
+            break;
+        }
+        }
+    }
+}
+
+std::optional<std::pair<int, int>> DialogModel::CaretCell() const {
+    if (focus_ < 0)
+        return std::nullopt;
+    const Control& control = controls_[size_t(focus_)];
+    if (control.kind != ControlKind::LineEdit)
+        return std::nullopt;
+    RECT r = ScreenRect(control);
+    int row = r.top;
+    int col = r.left + 1 + int(control.caret - control.scroll);
+    if (row <= window_.top || row >= window_.bottom - 1 || col <= window_.left ||
+        col >= window_.right - 1)
+        return std::nullopt;
+    return std::make_pair(row, col);
+}

@@ -1,0 +1,221 @@
+#include "platform/dialogs/terminal_screen.h"
+
+#include <curses.h>
+#include <locale.h>
+#include <unistd.h>
+
+namespace terminal_screen {
+
+namespace {
+
+SCREEN* screen = nullptr;
+bool active = false;
+
+chtype LineChar(Line line) {
+    switch (line) {
+    case Line::Horizontal:
+        return ACS_HLINE;
+    case Line::Vertical:
+        return ACS_VLINE;
+    case Line::TopLeft:
+        return ACS_ULCORNER;
+    case Line::TopRight:
+        return ACS_URCORNER;
+    case Line::BottomLeft:
+        return ACS_LLCORNER;
+    case Line::BottomRight:
+        return ACS_LRCORNER;
+    case Line::ScrollTrack:
+        return ACS_CKBOARD;
+    case Line::None:
+        break;
+    }
+    return ' ';
+}
+
+chtype Attributes(uint8_t style) {
+    chtype attributes = A_NORMAL;
+    if (style & cell_style::kReverse)
+        attributes |= A_REVERSE;
+    if (style & cell_style::kGreyed)
+        attributes |= A_DIM;
+    if (style & cell_style::kBold)
+        attributes |= A_BOLD;
+    return attributes;
+}
+
+bool FromKey(int key, Input& input) {
+    switch (key) {
+    case '\t':
+        input.kind = InputKind::Tab;
+        return true;
+    case KEY_BTAB:
+        input.kind = InputKind::BackTab;
+        return true;
+    case '\n':
+    case '\r':
+    case KEY_ENTER:
+        input.kind = InputKind::Enter;
+        return true;
+    case ' ':
+        input.kind = InputKind::Space;
+        return true;
+    case KEY_BACKSPACE:
+    case 127:
+    case 8:
+        input.kind = InputKind::Backspace;
+        return true;
+    case KEY_DC:
+        input.kind = InputKind::Delete;
+        return true;
+    case KEY_LEFT:
+        input.kind = InputKind::Left;
+        return true;
+    case KEY_RIGHT:
+        input.kind = InputKind::Right;
+        return true;
+    case KEY_UP:
+        input.kind = InputKind::Up;
+        return true;
+    case KEY_DOWN:
+        input.kind = InputKind::Down;
+        return true;
+    case KEY_HOME:
+        input.kind = InputKind::Home;
+        return true;
+    case KEY_END:
+        input.kind = InputKind::End;
+        return true;
+    case KEY_PPAGE:
+        input.kind = InputKind::PageUp;
+        return true;
+    case KEY_NPAGE:
+        input.kind = InputKind::PageDown;
+        return true;
+    case KEY_F(4):
+        input.kind = InputKind::Close;
+        return true;
+    default:
+        if (key > ' ' && key < 256 && key != 127) {
+            input.kind = InputKind::Character;
+            input.character = char(key);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool FromMouse(Input& input) {
+    MEVENT event;
+    if (getmouse(&event) != OK)
+        return false;
+    input.row = event.y;
+    input.col = event.x;
+    if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
+        input.kind = InputKind::Click;
+    else if (event.bstate & BUTTON4_PRESSED)
+        input.kind = InputKind::WheelUp;
+    else if (event.bstate & BUTTON5_PRESSED)
+        input.kind = InputKind::WheelDown;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool Available() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+bool Open() {
+    if (active)
+        return true;
+    if (screen == nullptr) {
+        setlocale(LC_CTYPE, "");
+        set_escdelay(25);
+        screen = newterm(nullptr, stdout, stdin);
+        if (screen == nullptr)
+            return false;
+        set_term(screen);
+        cbreak();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+        mouseinterval(0);
+    } else {
+        reset_prog_mode();
+        refresh();
+    }
+    active = true;
+    return true;
+}
+
+void Close() {
+    if (!active)
+        return;
+    endwin();
+    active = false;
+}
+
+int Rows() {
+    return active ? LINES : 0;
+}
+int Cols() {
+    return active ? COLS : 0;
+}
+
+void Show(const CharGrid& grid, std::optional<std::pair<int, int>> caret) {
+    erase();
+    for (int row = 0; row < grid.rows() && row < LINES; ++row) {
+        for (int col = 0; col < grid.cols() && col < COLS; ++col) {
+            const Cell& cell = grid.at(row, col);
+            chtype shown = cell.line != Line::None
+                               ? LineChar(cell.line)
+                               : chtype(static_cast<unsigned char>(cell.character));
+            mvaddch(row, col, shown | Attributes(cell.style));
+        }
+    }
+    if (caret) {
+        curs_set(1);
+        move(caret->first, caret->second);
+    } else {
+        curs_set(0);
+    }
+    refresh();
+}
+
+Event Next(Input& input) {
+    for (;;) {
+        int key = getch();
+        if (key == ERR)
+            return Event::Lost;
+        if (key == KEY_RESIZE)
+            return Event::Resized;
+        if (key == KEY_MOUSE) {
+            if (FromMouse(input))
+                return Event::Input;
+            continue;
+        }
+        // Escape alone is Escape; Escape and a key at once is Alt and that key.
+        if (key == 27) {
+            nodelay(stdscr, TRUE);
+            int next = getch();
+            nodelay(stdscr, FALSE);
+            if (next == ERR) {
+                input.kind = InputKind::Escape;
+                return Event::Input;
+            }
+            if (next == KEY_F(4)) {
+                input.kind = InputKind::Close;
+                return Event::Input;
+            }
+            continue;
+        }
+        if (FromKey(key, input))
+            return Event::Input;
+    }
+}
+
+} // namespace terminal_screen

@@ -1,0 +1,293 @@
+#include "platform/files/windows_path.h"
+
+#include "platform/api/windows_names.h"
+
+#include <ctype.h>
+#include <dirent.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string HomeDirectory() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_dir : "/";
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+    if (!Exists(link) && symlink(target.c_str(), link.c_str()) != 0)
+        return;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        c = char(tolower((unsigned char)c));
+    return folded;
+}
+
+// The names of the directory searched last, by their folded form. Installing thousands of files
+// into one directory would otherwise read the whole directory again for every new file. The
+// listing holds while the directory's change and modification times stay as they were when it
+// was read, or when this process last added to it itself.
+struct Listing {
+    std::string dir;
+    struct stat stamp = {};
+    std::unordered_map<std::string, std::string> names;
+};
+Listing listing;
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool ReadListing(const std::string& dir) {
+    struct stat stamp;
+    if (stat(dir.c_str(), &stamp) != 0)
+        return false;
+    if (listing.dir == dir && SameStamp(listing.stamp, stamp))
+        return true;
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr)
+        return false;
+    listing.dir = dir;
+    listing.stamp = stamp;
+    listing.names.clear();
+    while (const dirent* entry = readdir(entries))
+        listing.names.emplace(Folded(entry->d_name), entry->d_name);
+    closedir(entries);
+    return true;
+}
+
+// known, when given, is what stat just gave for dir.
+bool ListingHolds(const std::string& dir, const struct stat* known) {
+    struct stat stamp;
+    if (listing.dir != dir || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
+        return false;
+    return SameStamp(listing.stamp, known != nullptr ? *known : stamp);
+}
+
+// The entry of dir whose name equals component without regard to case; component itself when
+// there is none, so a new entry keeps the case it was given. An exact match wins.
+std::string MatchComponent(const std::string& dir, const std::string& component,
+                           const struct stat* known = nullptr) {
+    if (!ListingHolds(dir, known) && (Exists(dir + "/" + component) || !ReadListing(dir)))
+        return component;
+    auto found = listing.names.find(Folded(component));
+    if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
+        return component;
+    return found->second;
+}
+
+// The drive link and the host directory of the path mapped last, so that a run of paths in one
+// directory resolves the drive and the components before the last only once. They hold while the
+// link is the same link and the directory the same directory.
+struct MappedParent {
+    std::string link;
+    struct stat linkStamp = {};
+    std::string driveTarget;
+    std::string key; // base and the components before the last, as given
+    std::string host;
+    struct stat hostStamp = {};
+};
+MappedParent mappedParent;
+
+std::string DriveTarget(const std::string& link) {
+    struct stat stamp;
+    if (lstat(link.c_str(), &stamp) != 0)
+        return std::string();
+    if (mappedParent.link == link && SameStamp(mappedParent.linkStamp, stamp))
+        return mappedParent.driveTarget;
+    mappedParent = MappedParent();
+    std::string target = RealPath(link);
+    if (!target.empty()) {
+        mappedParent.link = link;
+        mappedParent.linkStamp = stamp;
+        mappedParent.driveTarget = target;
+    }
+    return target;
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ConfiguredRoot() {
+    const char* configured = getenv("WINEPREFIX");
+    return configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                          : HomeDirectory() + "/.wine";
+}
+
+std::string CurrentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+} // namespace
+
+std::string PrefixRoot() {
+    std::string root = ConfiguredRoot();
+    if (!Exists(root + "/dosdevices")) {
+        mkdir(root.c_str(), 0755);
+        mkdir((root + "/drive_c").c_str(), 0755);
+        mkdir((root + "/dosdevices").c_str(), 0755);
+        MakeLink("../drive_c", root + "/dosdevices/c:");
+        MakeLink("/", root + "/dosdevices/z:");
+    }
+    return root;
+}
+
+bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
+    std::string text(path);
+    std::string base;
+    size_t rest = 0;
+    if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
+        char drive = char(tolower((unsigned char)text[0]));
+        // The link of the drive used last proves that the machine is there already.
+        std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
+        base = mappedParent.link == link ? DriveTarget(link) : std::string();
+        if (base.empty())
+            base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
+        if (base.empty()) {
+            *error = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+        rest = 2;
+    } else if (text.size() >= 2 && (text[0] == '\\' || text[0] == '/') &&
+               (text[1] == '\\' || text[1] == '/')) {
+        *error = ERROR_BAD_PATHNAME;
+        return false;
+    } else if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
+        base = "/";
+    } else if (!text.empty()) {
+        base = CurrentDirectory();
+    } else {
+        *error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+
+    std::vector<std::string> components;
+    size_t start = rest;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string component = text.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            if (!components.empty())
+                components.pop_back();
+            continue;
+        }
+        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+            component.pop_back();
+        for (unsigned char c : component) {
+            if (IsRefusedInWindowsName(c)) {
+                *error = ERROR_INVALID_NAME;
+                return false;
+            }
+        }
+        if (component.empty() || IsWindowsDeviceName(component.c_str(), component.size())) {
+            *error = ERROR_INVALID_NAME;
+            return false;
+        }
+        components.push_back(component);
+    }
+
+    std::string key = base;
+    for (size_t i = 0; i + 1 < components.size(); ++i)
+        key += "\\" + components[i];
+    std::string host;
+    struct stat stamp;
+    bool stamped = false;
+    if (!components.empty() && mappedParent.key == key &&
+        stat(mappedParent.host.c_str(), &stamp) == 0 &&
+        SameDirectory(stamp, mappedParent.hostStamp)) {
+        host = mappedParent.host;
+        stamped = true;
+    } else {
+        host = base == "/" ? std::string() : base;
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            host += "/" + MatchComponent(host.empty() ? "/" : host, components[i]);
+        if (!components.empty() && stat(host.empty() ? "/" : host.c_str(), &stamp) == 0 &&
+            S_ISDIR(stamp.st_mode)) {
+            mappedParent.key = key;
+            mappedParent.host = host;
+            mappedParent.hostStamp = stamp;
+            stamped = true;
+        }
+    }
+    if (!components.empty())
+        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back(),
+                                     stamped ? &stamp : nullptr);
+    *hostPath = host.empty() ? "/" : host;
+    return true;
+}
+
+std::string WindowsPathOf(const std::string& hostPath) {
+    std::string root = PrefixRoot() + "/dosdevices/";
+    std::string bestTarget;
+    char bestDrive = 'z';
+    for (char drive = 'a'; drive <= 'z'; ++drive) {
+        std::string target = RealPath(root + drive + ":");
+        if (target.empty())
+            continue;
+        bool holds = target == "/" || hostPath == target ||
+                     hostPath.compare(0, target.size() + 1, target + "/") == 0;
+        if (holds && (bestTarget.empty() || target.size() > bestTarget.size())) {
+            bestTarget = target;
+            bestDrive = drive;
+        }
+    }
+    std::string tail = bestTarget == "/" ? hostPath : hostPath.substr(bestTarget.size());
+    std::string windows(1, char(toupper((unsigned char)bestDrive)));
+    windows += ":";
+    for (char c : tail)
+        windows += c == '/' ? '\\' : c;
+    if (windows.size() == 2)
+        windows += '\\';
+    return windows;
+}
+
+void NoteEntryChanged(const std::string& hostPath, bool present) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat stamp;
+    if (listing.dir != dir || stat(dir.c_str(), &stamp) != 0) {
+        listing.dir.clear();
+        return;
+    }
+    std::string name = hostPath.substr(slash + 1);
+    if (present)
+        listing.names.emplace(Folded(name), name);
+    else
+        listing.names.erase(Folded(name));
+    listing.stamp = stamp;
+}

@@ -1,0 +1,29 @@
+// The Windows-style machine on this host: a Wine prefix. Its root is $WINEPREFIX when set, else
+// ~/.wine; drive letters resolve through <prefix>/dosdevices/<letter>: as Wine lays them out.
+//
+// Windows paths take \ or / as separators; each existing component is matched without regard to
+// letter case, and a new one keeps the case it was given. Trailing dots and blanks of a component
+// are dropped, as Windows drops them. A relative path resolves against the current directory.
+#pragma once
+
+#include "platform/internal_header.h"
+
+#include <string>
+
+#include "platform/api/win_types.h"
+
+// The prefix's root directory, created with drive_c and the c: and z: links when missing.
+std::string PrefixRoot();
+
+// Maps path to a host path. On failure gives false and the Windows error: ERROR_PATH_NOT_FOUND
+// (empty path, unknown drive), ERROR_BAD_PATHNAME (network paths), ERROR_INVALID_NAME (a
+// component with a character Windows refuses, or a device name).
+bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error);
+
+// The Windows form of an absolute host path through the drive whose target holds it most
+// closely (so a file under drive_c is C:\..., anything else Z:\...).
+std::string WindowsPathOf(const std::string& hostPath);
+
+// Tells the mapping that this process has just created (present) or removed hostPath, so that
+// the listing it keeps of that directory stays good without reading the directory again.
+void NoteEntryChanged(const std::string& hostPath, bool present);

@@ -1,6 +1,0 @@
-// The Windows error code for a host errno, as the stand-ins report failures.
-#pragma once
-
-#include "platform/win_types.h"
-
-DWORD WindowsErrorOf(int error);

@@ -1,0 +1,93 @@
+#include "platform/api/module.h"
+
+#include <limits.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files/windows_path.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "platform/test_hooks.h"
+#endif
+
+namespace {
+
+#ifdef TRAWLIX_TEST_HOOKS
+std::string moduleFileOverride;
+ExitProcessHook exitProcessHook = nullptr;
+#endif
+
+// Any fixed, non-null value does: nothing but our own calls ever looks at it.
+HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
+
+std::string ExecutablePath() {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (!moduleFileOverride.empty()) {
+        char resolved[PATH_MAX];
+        return realpath(moduleFileOverride.c_str(), resolved) != nullptr ? resolved
+                                                                         : moduleFileOverride;
+    }
+#endif
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(buffer, size_t(length));
+}
+
+} // namespace
+
+#ifdef TRAWLIX_TEST_HOOKS
+void SetModuleFileForTesting(const char* hostPath) {
+    moduleFileOverride = hostPath != nullptr ? hostPath : "";
+}
+#endif
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    std::string host = ExecutablePath();
+    if (module != nullptr || host.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::string windows = WindowsPathOf(host);
+    if (size == 0)
+        return 0;
+    // As on Windows: a path that doesn't fit is cut, terminated, and reported as size.
+    if (windows.size() >= size) {
+        memcpy(fileName, windows.data(), size - 1);
+        fileName[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    memcpy(fileName, windows.c_str(), windows.size() + 1);
+    return DWORD(windows.size());
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? kExecutableModule : nullptr;
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+void SetExitProcessHookForTesting(ExitProcessHook hook) {
+    exitProcessHook = hook;
+}
+#endif
+
+void ExitProcess(UINT exitCode) {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (exitProcessHook != nullptr)
+        exitProcessHook(exitCode);
+#endif
+    _exit(int(exitCode));
+}
+
+void PrepareProcessHeap() {
+    // The installer holds its whole file, then a few members at a time, in buffers of up to
+    // hundreds of megabytes. Taken from one heap that is never given back, each buffer reuses the
+    // pages the ones before it already faulted in, instead of mapping fresh ones for every member.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}

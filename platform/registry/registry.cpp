@@ -1,0 +1,212 @@
+#include "platform/api/registry.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_replace.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "platform/test_hooks.h"
+#endif
+#include "platform/text/utf16.h"
+#include "platform/registry/wine_registry_file.h"
+#include "platform/registry/wine_server.h"
+#include "platform/files/windows_path.h"
+
+namespace {
+
+struct OpenKey {
+    std::string prefix;
+    std::string path;
+};
+
+std::set<OpenKey*> openKeys;
+#ifdef TRAWLIX_TEST_HOOKS
+std::vector<std::string> keysAsked;
+std::string failingKey;
+LONG failingKeyError = ERROR_SUCCESS;
+#endif
+
+// Serialises the read-change-write of one prefix's hive between processes. The hive itself is
+// replaced by rename on every write, so the lock is taken on a file that stays.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& prefix)
+        : fd_(open((prefix + "/system.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A crash at any point leaves the old file or the new one whole, never a mixture.
+bool ReplaceHive(const std::string& path, const std::string& text) {
+    return ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
+}
+
+bool ReadFile(const std::string& path, std::string* text, bool* missing) {
+    *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return *missing;
+    }
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            close(fd);
+            return false;
+        }
+        text->append(buffer, size_t(got));
+    }
+    close(fd);
+    return true;
+}
+
+// The hive's file; when it is a symbolic link, the file it points to, so the link stays.
+std::string HivePath(const std::string& prefix) {
+    std::string path = prefix + "/system.reg";
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
+    return path;
+}
+
+// Applies change to the prefix's hive as it is on disk now, and writes it back when change says
+// it changed something.
+LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistryFile&)>& change) {
+    HiveLock lock(prefix);
+    if (!lock.held())
+        return ERROR_ACCESS_DENIED;
+    if (WineServerRunning(prefix)) {
+        fprintf(stderr,
+                "Wine is running on the prefix %s, and would write its own registry over %s/"
+                "system.reg when it ends.\nNothing was written to the registry. Wait until Wine "
+                "has ended (or end it with \"wineserver -k\"), then run the installer again.\n",
+                prefix.c_str(), prefix.c_str());
+        return ERROR_SHARING_VIOLATION;
+    }
+    std::string path = HivePath(prefix);
+    std::string text;
+    bool missing;
+    if (!ReadFile(path, &text, &missing))
+        return ERROR_ACCESS_DENIED;
+    WineRegistryFile hive;
+    if (!hive.Parse(missing ? WineRegistryFile::kEmptyMachineHive : text)) {
+        fprintf(stderr, "%s is not a Wine registry file; it was left as it is.\n", path.c_str());
+        return ERROR_BADDB;
+    }
+    if (change(hive) && !ReplaceHive(path, hive.Serialise()))
+        return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
+bool Lookup(HKEY key, std::string* prefix, std::string* path) {
+    if (key == HKEY_LOCAL_MACHINE) {
+        *prefix = PrefixRoot();
+        path->clear();
+        return true;
+    }
+    OpenKey* open = reinterpret_cast<OpenKey*>(key);
+    if (openKeys.count(open) == 0)
+        return false;
+    *prefix = open->prefix;
+    *path = open->path;
+    return true;
+}
+
+} // namespace
+
+#ifdef TRAWLIX_TEST_HOOKS
+void FailRegistryKeyForTesting(const char* subKey, LONG error) {
+    failingKey = subKey != nullptr ? subKey : "";
+    failingKeyError = subKey != nullptr ? error : ERROR_SUCCESS;
+}
+
+const std::vector<std::string>& RegistryKeysAskedForTesting() {
+    return keysAsked;
+}
+#endif
+
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+#ifdef TRAWLIX_TEST_HOOKS
+    keysAsked.push_back(subKey != nullptr ? subKey : "");
+#endif
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    std::string sub = subKey != nullptr ? subKey : "";
+    if (!sub.empty() && sub[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+#ifdef TRAWLIX_TEST_HOOKS
+    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
+        return failingKeyError;
+#endif
+    path += (path.empty() ? "" : "\\") + sub;
+    LONG status = ChangeHive(
+        prefix, [&](WineRegistryFile& hive) { return hive.CreateKey(path, FileTimeNow()); });
+    if (status != ERROR_SUCCESS)
+        return status;
+    OpenKey* open = new OpenKey{prefix, path};
+    openKeys.insert(open);
+    *result = reinterpret_cast<HKEY>(open);
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    if (type != REG_SZ)
+        return ERROR_INVALID_PARAMETER;
+    if (data == nullptr && size > 0)
+        return ERROR_NOACCESS;
+    std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
+    if (!bytes.empty() && bytes.back() != '\0')
+        bytes += '\0';
+    std::u16string stored;
+    Utf8ToUtf16(bytes.data(), bytes.size(), false, &stored);
+    std::string name = valueName != nullptr ? valueName : "";
+    return ChangeHive(prefix, [&](WineRegistryFile& hive) {
+        hive.SetString(path, name, stored, FileTimeNow());
+        return true;
+    });
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE)
+        return ERROR_SUCCESS;
+    OpenKey* open = reinterpret_cast<OpenKey*>(key);
+    if (openKeys.erase(open) == 0)
+        return ERROR_INVALID_HANDLE;
+    delete open;
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,122 @@
+#include "platform/shell/shell_link.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/shell/com_faults.h"
+#include "platform/files/file_replace.h"
+#include "platform/shell/shell_link_file.h"
+#include "platform/text/utf16.h"
+#include "platform/files/windows_path.h"
+
+namespace {
+
+// Seconds from the FILETIME epoch, 1601, to the Unix one.
+const uint64_t kUnixEpochInFileTime = 11644473600ull;
+
+uint64_t FileTimeOf(const timespec& time) {
+    return (uint64_t(time.tv_sec) + kUnixEpochInFileTime) * 10000000u +
+           uint64_t(time.tv_nsec) / 100;
+}
+
+class ShellLink final : public IShellLinkA, public IPersistFile {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IShellLinkA) {
+            *object = static_cast<IShellLinkA*>(this);
+        } else if (riid == IID_IPersistFile && !PersistFileWithheld()) {
+            *object = static_cast<IPersistFile*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
+    UINT AddRef() override { return ++references_; }
+
+    UINT Release() override {
+        UINT left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT SetPath(LPCSTR file) override {
+        if (file == nullptr || strlen(file) >= MAX_PATH)
+            return E_INVALIDARG;
+        fields_.target = file;
+        fields_.fileAttributes = 0;
+        fields_.creationTime = fields_.accessTime = fields_.writeTime = 0;
+        fields_.fileSize = 0;
+        // As on Windows, the link records what the target was when it was set.
+        std::string host;
+        DWORD error = ERROR_SUCCESS;
+        struct stat info;
+        if (MapWindowsPath(file, &host, &error) && stat(host.c_str(), &info) == 0) {
+            fields_.fileAttributes =
+                S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+            fields_.creationTime = FileTimeOf(info.st_mtim);
+            fields_.accessTime = FileTimeOf(info.st_atim);
+            fields_.writeTime = FileTimeOf(info.st_mtim);
+            fields_.fileSize = S_ISDIR(info.st_mode) ? 0 : uint32_t(uint64_t(info.st_size));
+        }
+        return S_OK;
+    }
+
+    HRESULT SetDescription(LPCSTR name) override {
+        if (name == nullptr)
+            return E_INVALIDARG;
+        fields_.description = name;
+        return S_OK;
+    }
+
+    HRESULT Save(LPCOLESTR fileName, BOOL remember) override {
+        std::string path;
+        if (fileName == nullptr)
+            path = currentFile_;
+        else if (!Utf16ToUtf8(fileName, &path))
+            return E_INVALIDARG;
+        if (path.empty())
+            return E_INVALIDARG;
+        HRESULT injected = InjectedSaveResult(path);
+        if (FAILED(injected))
+            return injected;
+
+        std::string host;
+        DWORD error = ERROR_SUCCESS;
+        if (!MapWindowsPath(path.c_str(), &host, &error))
+            return HRESULT_FROM_WIN32(error);
+        std::vector<uint8_t> bytes;
+        if (!EncodeShellLink(fields_, &bytes))
+            return E_INVALIDARG;
+        error = ReplaceFileContents(host, bytes.data(), bytes.size());
+        if (error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
+        if (remember)
+            currentFile_ = path;
+        return S_OK;
+    }
+
+private:
+    ~ShellLink() = default;
+
+    UINT references_ = 1;
+    ShellLinkFields fields_;
+    std::string currentFile_;
+};
+
+} // namespace
+
+HRESULT CreateShellLink(REFIID iid, LPVOID* object) {
+    ShellLink* link = new ShellLink;
+    HRESULT result = link->QueryInterface(iid, object);
+    link->Release();
+    return result;
+}
