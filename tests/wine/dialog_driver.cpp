@@ -2,7 +2,7 @@
 // it waits for each dialog by its title, checks what the dialog shows, types, ticks and presses,
 // and reports what it saw on stdout. The steps come as arguments:
 //
-//   dialog=NAME           wait for a dialog of dialog_tables.cpp and check it against its table
+//   dialog=NAME           wait for a dialog of tests/dialog_tables.cpp and check it against it
 //   wait=TITLE            wait for any dialog (also a message box) with that title
 //   message=TEXT          wait for an "Install error" message box with that text and press OK
 //   text=ID:TEXT          the control's text is TEXT
@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "tests/wine/dialog_tables.h"
+#include "tests/dialog_tables.h"
 
 namespace {
 
@@ -136,74 +136,61 @@ void WaitUntilGone() {
     GiveUp("the dialog stayed open");
 }
 
-struct KindTraits {
-    const char* className;
-    DWORD typeMask; // the part of the low word that tells the control's type
-    DWORD type;
-    DWORD flags; // of kFlagMask
-};
-
 const DWORD kFlagMask = WS_TABSTOP | WS_GROUP | WS_DISABLED | WS_VSCROLL | WS_HSCROLL;
 const DWORD kEditMask =
     ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN;
 
-KindTraits TraitsOf(ControlKind kind) {
-    switch (kind) {
-    case ControlKind::DefaultButton:
-        return {"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON, WS_TABSTOP};
-    case ControlKind::PushButton:
-        return {"Button", BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP};
-    case ControlKind::AutoCheckBox:
-        return {"Button", BS_TYPEMASK, BS_AUTOCHECKBOX, WS_TABSTOP | WS_GROUP};
-    case ControlKind::GroupBox:
-        return {"Button", BS_TYPEMASK, BS_GROUPBOX, 0};
-    case ControlKind::TextLeft:
-        return {"Static", SS_TYPEMASK, SS_LEFT, WS_GROUP};
-    case ControlKind::TextCentred:
-        return {"Static", SS_TYPEMASK, SS_CENTER, WS_GROUP};
-    case ControlKind::Icon:
-        return {"Static", SS_TYPEMASK, SS_ICON, 0};
-    case ControlKind::DirectoryBox:
-        return {"Edit", kEditMask, ES_AUTOHSCROLL, WS_TABSTOP | WS_GROUP};
-    case ControlKind::LicenceBox:
-        return {"Edit", kEditMask, ES_MULTILINE | ES_READONLY, WS_TABSTOP | WS_VSCROLL};
+// A control's class by its template atom, and the part of its style's low word that tells its type.
+struct ClassTraits {
+    const char* name;
+    DWORD typeMask;
+};
+
+ClassTraits TraitsOf(uint16_t atom) {
+    switch (atom) {
+    case kButtonAtom:
+        return {"Button", BS_TYPEMASK};
+    case kEditAtom:
+        return {"Edit", kEditMask};
+    case kStaticAtom:
+        return {"Static", SS_TYPEMASK};
     }
-    return {"", 0, 0, 0};
+    return {"", 0};
 }
 
-void CheckControl(HWND control, size_t index, const ControlRow& row) {
+void CheckControl(HWND control, size_t index, const ExpectedControl& want) {
     std::string where = "control #" + std::to_string(index + 1);
     int id = int(short(GetDlgCtrlID(control)));
     std::string className = ClassOf(control);
     LONG style = GetWindowLongA(control, GWL_STYLE);
     LONG exStyle = GetWindowLongA(control, GWL_EXSTYLE);
     std::string text = TextOf(control);
+    bool icon = want.text == nullptr;
     printf("  #%zu id=%d %s style=0x%08lx %s\n", index + 1, id, className.c_str(),
-           (unsigned long)style, row.kind == ControlKind::Icon ? "(icon)" : Shown(text).c_str());
+           (unsigned long)style, icon ? "(icon)" : Shown(text).c_str());
 
-    KindTraits traits = TraitsOf(row.kind);
-    if (id != row.id)
-        Fail(where + ": id " + std::to_string(id) + ", expected " + std::to_string(row.id));
-    if (lstrcmpiA(className.c_str(), traits.className) != 0)
-        Fail(where + ": class " + className + ", expected " + traits.className);
+    ClassTraits traits = TraitsOf(want.atom);
+    if (id != want.id)
+        Fail(where + ": id " + std::to_string(id) + ", expected " + std::to_string(want.id));
+    if (lstrcmpiA(className.c_str(), traits.name) != 0)
+        Fail(where + ": class " + className + ", expected " + traits.name);
     if ((style & (WS_CHILD | WS_VISIBLE)) != (WS_CHILD | WS_VISIBLE))
         Fail(where + ": not a visible child");
     if (DWORD(style) & WS_POPUP)
         Fail(where + ": a popup");
-    if ((DWORD(style) & traits.typeMask) != traits.type)
+    if ((DWORD(style) & traits.typeMask) != (want.style & traits.typeMask))
         Fail(where + ": wrong type bits in its style");
-    DWORD flags = traits.flags | (row.disabled ? WS_DISABLED : 0);
-    if ((DWORD(style) & kFlagMask) != flags)
+    if ((DWORD(style) & kFlagMask) != (want.style & kFlagMask))
         Fail(where + ": wrong tab stop, group, disabled or scroll bar flags");
-    bool edit = row.kind == ControlKind::DirectoryBox || row.kind == ControlKind::LicenceBox;
-    if (edit && !(style & WS_BORDER) && !(exStyle & WS_EX_CLIENTEDGE))
+    bool edit = want.atom == kEditAtom;
+    if ((want.style & WS_BORDER) && !(style & WS_BORDER) && !(exStyle & WS_EX_CLIENTEDGE))
         Fail(where + ": no border");
-    if (row.text != nullptr && text != row.text)
-        Fail(where + ": text " + Quote(text) + ", expected " + Quote(row.text));
-    if (row.kind == ControlKind::Icon) {
-        DWORD_PTR icon = 0;
-        SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_NORMAL, kPatience, &icon);
-        if (icon == 0)
+    if (!icon && !edit && text != want.text)
+        Fail(where + ": text " + Quote(text) + ", expected " + Quote(want.text));
+    if (icon) {
+        DWORD_PTR shown = 0;
+        SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_NORMAL, kPatience, &shown);
+        if (shown == 0)
             Fail(where + ": shows no icon");
     }
 }
@@ -223,27 +210,29 @@ void CheckCentred() {
         Fail("not centred: expected (" + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
-void CheckDialog(const DialogTable& table) {
+void CheckDialog(const ExpectedDialog& table) {
     current = WaitForDialog(table.title);
     printf("dialog %s %s\n", table.name, Quote(table.title).c_str());
+    bool closeBox = (table.style & WS_SYSMENU) != 0;
     LONG style = GetWindowLongA(current, GWL_STYLE);
     if ((style & (WS_POPUP | WS_CAPTION)) != (WS_POPUP | WS_CAPTION))
         Fail("the dialog is not a popup with a caption");
-    if (bool(style & WS_SYSMENU) != table.closeBox)
-        Fail(table.closeBox ? "the dialog has no close box" : "the dialog has a close box");
+    if (bool(style & WS_SYSMENU) != closeBox)
+        Fail(closeBox ? "the dialog has no close box" : "the dialog has a close box");
     CheckCentred();
 
     size_t index = 0;
     for (HWND child = GetWindow(current, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT), ++index) {
-        if (index < table.rowCount)
-            CheckControl(child, index, table.rows[index]);
+        if (index < table.controls.size())
+            CheckControl(child, index, table.controls[index]);
         else
             printf("  #%zu extra %s %s\n", index + 1, ClassOf(child).c_str(),
                    Shown(TextOf(child)).c_str());
     }
-    if (index != table.rowCount)
-        Fail(std::to_string(index) + " controls, expected " + std::to_string(table.rowCount));
+    if (index != table.controls.size())
+        Fail(std::to_string(index) + " controls, expected " +
+             std::to_string(table.controls.size()));
 }
 
 void CheckText(int id, const std::string& expected) {
@@ -327,7 +316,7 @@ void Run(const std::string& step) {
     const char* argument = equals == std::string::npos ? "" : step.c_str() + equals + 1;
     const char* rest = nullptr;
     if (verb == "dialog") {
-        const DialogTable* table = FindDialogTable(argument);
+        const ExpectedDialog* table = FindExpectedDialog(argument);
         if (table == nullptr)
             GiveUp(std::string("no table for ") + argument);
         CheckDialog(*table);
