@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files/file_replace.h"
+#include "platform/files/file_time.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "platform/files/file_time.h"
 #include "platform/text/utf16.h"
 
 namespace {
@@ -44,8 +45,6 @@ std::string Narrow(const std::u16string& text) {
 }
 
 const char kSignature[] = "WINE REGISTRY Version 2";
-const uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
-const uint64_t kFileTimeUnitsPerSecond = 10000000ULL;
 
 // Lower case, as Wine compares names (so "_" sorts before letters).
 char16_t Fold(char16_t c) {
@@ -223,10 +222,7 @@ std::string TimeLine(uint64_t fileTime) {
 }
 
 std::string Seconds(uint64_t fileTime) {
-    uint64_t seconds = fileTime > kUnixEpochAsFileTime
-                           ? (fileTime - kUnixEpochAsFileTime) / kFileTimeUnitsPerSecond
-                           : 0;
-    return std::to_string((unsigned long long)seconds);
+    return std::to_string((unsigned long long)UnixSecondsOf(fileTime));
 }
 
 bool IsValueLine(const std::string& line) {
@@ -469,11 +465,4 @@ bool WineRegistryFile::GetString(const std::string& path, const std::string& nam
         return false;
     *text = Narrow(data);
     return true;
-}
-
-uint64_t FileTimeNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return kUnixEpochAsFileTime + uint64_t(now.tv_sec) * kFileTimeUnitsPerSecond +
-           uint64_t(now.tv_nsec) / 100;
 }

@@ -59,6 +59,3 @@ private:
     std::vector<Section> sections_;
     bool endsWithNewline_ = true;
 };
-
-// The current time as a FILETIME (100 ns units since 1601).
-uint64_t FileTimeNow();

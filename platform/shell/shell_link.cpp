@@ -8,19 +8,12 @@
 
 #include "platform/shell/com_faults.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/file_time.h"
 #include "platform/shell/shell_link_file.h"
 #include "platform/text/utf16.h"
 #include "platform/files/windows_path.h"
 
 namespace {
-
-// Seconds from the FILETIME epoch, 1601, to the Unix one.
-const uint64_t kUnixEpochInFileTime = 11644473600ull;
-
-uint64_t FileTimeOf(const timespec& time) {
-    return (uint64_t(time.tv_sec) + kUnixEpochInFileTime) * 10000000u +
-           uint64_t(time.tv_nsec) / 100;
-}
 
 class ShellLink final : public IShellLinkA, public IPersistFile {
 public:
