@@ -13,7 +13,11 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p "$build/artifacts"
 status=0
-for target in installer_fuzzer packer_reader_fuzzer; do
+# Each target with its seeds: installers for the first two, a Wine machine hive for the last.
+for entry in installer_fuzzer:fuzz/corpus packer_reader_fuzzer:fuzz/corpus \
+    registry_hive_fuzzer:tests/data; do
+    target=${entry%%:*}
+    seeds=$root/${entry#*:}
     corpus=$build/corpus-$target
     mkdir -p "$corpus"
     echo "== $target: $seconds s on $workers worker(s)"
@@ -27,7 +31,7 @@ for target in installer_fuzzer packer_reader_fuzzer; do
     log=$build/$target.log
     if "$build/$target" $parallel -max_total_time="$seconds" -max_len=65536 \
         -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$target-" "$corpus" "$root/fuzz/corpus" >"$log" 2>&1; then
+        -artifact_prefix="$build/artifacts/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
         grep -E '^(Done|stat::)' "$log" || tail -n 5 "$log"
     else
         tail -n 60 "$log" >&2
