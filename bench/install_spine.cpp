@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include "package/extract.h"
-#include "package/verify_package.h"
 #include "platform/api/module.h"
 #include "platform/test_hooks.h"
 #include "platform/files/windows_path.h"
@@ -24,9 +23,5 @@ int main(int argc, char** argv) {
     PrepareProcessHeap();
     std::string installDir = WindowsPathOf(dir);
     SetModuleFileForTesting(argv[1]);
-    FILE* package = VerifyPackage();
-    if (package == nullptr)
-        return 1;
-    ExtractAll(package, installDir.c_str());
-    return 0;
+    return VerifyAndExtractAll(installDir.c_str()) ? 0 : 1;
 }

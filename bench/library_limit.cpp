@@ -1,6 +1,7 @@
 // library-limit INSTALLER: the least time zlib itself needs to install INSTALLER. With the file
-// already in memory and one output buffer already touched, it times only the CRC-32 of the
-// covered bytes and one uncompress call per member, and prints the seconds taken.
+// already in memory and one output buffer already touched, it times only the integrity check (one
+// CRC-32 pass over the covered bytes) and one uncompress call per member, and prints the seconds
+// taken.
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,7 +14,8 @@
 
 #include <zlib.h>
 
-#include "package/package_format.h"
+#include "package/directory_walk.h"
+#include "package/package_span.h"
 
 namespace {
 
@@ -48,39 +50,43 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<unsigned char> file;
-    if (!ReadFile(argv[1], &file) || file.size() < kTrailerSize + kEntrySize) {
+    PackageSpan span;
+    if (!ReadFile(argv[1], &file) || !FindPackage(file.data(), file.size(), &span)) {
         fprintf(stderr, "library-limit: cannot read %s as an installer\n", argv[1]);
         return 1;
     }
     std::vector<PackageEntry> members;
-    for (uint64_t k = 1; EntryDistanceFromEnd(k) <= file.size(); ++k) {
-        PackageEntry entry = DecodeEntry(&file[file.size() - EntryDistanceFromEnd(k)]);
-        if (entry.offset == 0)
-            break;
-        if (uint64_t(entry.offset) + entry.compressedLength > file.size()) {
+    DirectoryWalk walk = {span.end};
+    PackageEntry entry;
+    WalkStep step;
+    while ((step = NextRecord(&walk, file.data(), &entry)) == WalkStep::kMember) {
+        if (uint64_t(entry.offset) + entry.compressedLength > walk.recordAt) {
             fprintf(stderr, "library-limit: a member of %s lies outside it\n", argv[1]);
             return 1;
         }
         members.push_back(entry);
     }
+    if (step != WalkStep::kStubRecord) {
+        fprintf(stderr, "library-limit: the directory of %s has no end\n", argv[1]);
+        return 1;
+    }
     uint32_t largest = 0;
-    for (const PackageEntry& entry : members)
-        largest = std::max(largest, entry.uncompressedLength);
+    for (const PackageEntry& member : members)
+        largest = std::max(largest, member.uncompressedLength);
     std::vector<unsigned char> output(size_t(largest) + 1, 1);
 
     double start = Now();
-    size_t covered = file.size() - 4;
-    bool good = crc32_z(0, file.data(), covered) == ReadLE32(&file[covered]);
-    for (const PackageEntry& entry : members) {
+    bool good = FindPackage(file.data(), file.size(), &span);
+    for (const PackageEntry& member : members) {
         uLongf produced = uLongf(output.size());
         good = good &&
-               uncompress(output.data(), &produced, &file[entry.offset], entry.compressedLength) ==
-                   Z_OK &&
-               produced == entry.uncompressedLength;
+               uncompress(output.data(), &produced, &file[member.offset],
+                          member.compressedLength) == Z_OK &&
+               produced == member.uncompressedLength;
     }
     double seconds = Now() - start;
     if (!good) {
-        fprintf(stderr, "library-limit: %s does not check or inflate\n", argv[1]);
+        fprintf(stderr, "library-limit: %s does not inflate\n", argv[1]);
         return 1;
     }
     printf("%.6f\n", seconds);

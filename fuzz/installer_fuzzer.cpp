@@ -17,7 +17,6 @@
 
 #include "package/extract.h"
 #include "package/package_format.h"
-#include "package/verify_package.h"
 #include "platform/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
@@ -91,11 +90,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW* where) {
 
 void RunInstaller() {
     trackingStreams = true;
-    FILE* package = nullptr;
     try {
-        package = VerifyPackage();
-        if (package != nullptr)
-            ExtractAll(package, kInstallDir);
+        VerifyAndExtractAll(kInstallDir);
     } catch (const ProcessEnded& ended) {
         if (ended.exitCode != 1)
             abort();

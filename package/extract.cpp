@@ -8,8 +8,9 @@
 #include "common/paths.h"
 #include "common/show_error.h"
 #include "common/windows_api.h"
-#include "package/member_name.h"
+#include "package/directory_walk.h"
 #include "package/extraction_queue.h"
+#include "package/member_name.h"
 #include "package/package_format.h"
 #include "package/verify_package.h"
 
@@ -50,6 +51,10 @@ void EndPendingMembers();
 bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
     return fseek(file, long(position), SEEK_SET) == 0 &&
            (size == 0 || fread(buffer, size, 1, file) == 1);
+}
+
+bool ReadRecord(void* package, uint64_t position, unsigned char* bytes) {
+    return ReadAt(static_cast<FILE*>(package), position, bytes, kEntrySize);
 }
 
 // Reads a member's stream into a buffer of its own and makes room for its inflated data. Gives
@@ -98,23 +103,13 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
     QueueMember(outputPath, input, compressedLength, output, uncompressedLength);
 }
 
-void ExtractAll(FILE* package, const char* installDir) {
-    if (fseek(package, 0, SEEK_END) != 0)
-        FailDirectory();
-    long fileSize = ftell(package);
-    if (fileSize < 0)
-        FailDirectory();
-    for (uint64_t k = 1;; ++k) {
-        uint64_t distance = EntryDistanceFromEnd(k);
-        if (distance > uint64_t(fileSize))
+void ExtractAll(OpenPackage package, const char* installDir) {
+    DirectoryWalk walk = {package.end};
+    PackageEntry entry;
+    for (WalkStep step;
+         (step = NextRecord(&walk, ReadRecord, package.file, &entry)) != WalkStep::kStubRecord;) {
+        if (step != WalkStep::kMember)
             FailDirectory();
-        uint64_t recordStart = uint64_t(fileSize) - distance;
-        unsigned char bytes[kEntrySize];
-        if (!ReadAt(package, recordStart, bytes, kEntrySize))
-            FailDirectory();
-        PackageEntry entry = DecodeEntry(bytes);
-        if (entry.offset == 0)
-            break;
         char name[kNameSize + 1];
         PrintableMemberName(entry.name, name);
         PathBuffer outputPath;
@@ -123,11 +118,11 @@ void ExtractAll(FILE* package, const char* installDir) {
             FailWith(messageText);
         }
         // Member data lie in front of the directory, so in front of this record at the latest.
-        if (uint64_t(entry.offset) + entry.compressedLength > recordStart)
+        if (uint64_t(entry.offset) + entry.compressedLength > walk.recordAt)
             FailDecompressing(outputPath);
-        ExtractEntry(package, outputPath, entry.offset, entry.uncompressedLength,
+        ExtractEntry(package.file, outputPath, entry.offset, entry.uncompressedLength,
                      entry.compressedLength);
     }
     EndPendingMembers();
-    fclose(package);
+    fclose(package.file);
 }

@@ -4,11 +4,18 @@
 #include <stdint.h>
 #include <stdio.h>
 
-// Walks the package directory from the end of the file backwards and extracts every member into
+#include "package/verify_package.h"
+
+// Walks the package directory from the package's end backwards and extracts every member into
 // installDir, the last record first, until the record of offset 0; then closes the package.
 // Returns only when every member has been written: any failure shows its message through
 // ShowError and ends the process with exit code 1.
-void ExtractAll(FILE* package, const char* installDir);
+void ExtractAll(OpenPackage package, const char* installDir);
+
+// VerifyPackage, then ExtractAll into installDir when the check passed: the driver's two package
+// steps without the dialogs between them, for the tools and tests that run an installation bare.
+// False, the message shown, when the check failed.
+bool VerifyAndExtractAll(const char* installDir);
 
 // Reads the member, one zlib stream of compressedLength bytes at offset that must inflate to
 // exactly uncompressedLength bytes, and queues it to be inflated and become the file at outputPath

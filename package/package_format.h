@@ -1,4 +1,6 @@
-// The installer file: the stub followed by its package, read from the end of the file backwards.
+// The installer file: the stub followed by its package, read from the package's end backwards.
+// That end is the end of the file, or in a code-signed file the start of its signature (see
+// package_span.h).
 //
 //   offset 0 +---------------------------+ <-+
 //            | stub (the installer exe)  |   |
@@ -11,15 +13,15 @@
 //            | PackageEntry records in   |   |
 //            | data order, the stub's    |   |
 //            | record (offset 0) first   |   |
-//   size - 8 +---------------------------+   |
+//    end - 8 +---------------------------+   |
 //            | reserved (u32, 0)         |   |
-//   size - 4 +---------------------------+ <-+
+//    end - 4 +---------------------------+ <-+
 //            | crc (u32)                 |
-//       size +---------------------------+
+//        end +---------------------------+
 //
-// Record k (k = 1, 2, ...) starts 8 + 48 * k bytes before the end; the walk stops at the record
-// whose offset is 0. Nothing stores the record count or where the directory starts. All integers
-// are unsigned 32-bit little-endian; the whole file stays below 2 GiB.
+// Record k (k = 1, 2, ...) starts 8 + 48 * k bytes before the end (directory_walk.h); the walk
+// stops at the record whose offset is 0. Nothing stores the record count or where the directory
+// starts. All integers are unsigned 32-bit little-endian; the whole file stays below 2 GiB.
 #pragma once
 
 #include <stddef.h>
@@ -50,6 +52,10 @@ inline uint32_t ReadLE32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+inline uint16_t ReadLE16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
 inline void WriteLE32(unsigned char* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -60,7 +66,7 @@ inline void WriteLE32(unsigned char* p, uint32_t v) {
 PackageEntry DecodeEntry(const unsigned char bytes[kEntrySize]);
 void EncodeEntry(const PackageEntry& entry, unsigned char bytes[kEntrySize]);
 
-// Position of record k (from 1) counted back from the end of the file.
+// Position of record k (from 1) counted back from the end of the package.
 inline uint64_t EntryDistanceFromEnd(uint64_t k) {
     return kTrailerSize + kEntrySize * k;
 }

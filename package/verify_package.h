@@ -1,14 +1,22 @@
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 // What the user is told about an installer file that can't be trusted.
 extern const char kDamagedPackageMessage[];
 
-// Opens the running executable and checks its CRC-32 trailer. Gives the open package (the file,
-// for reading as raw bytes) when the CRC-32 of every byte before the last four equals those four
-// bytes; otherwise shows "An error has been detected in the install file!" through ShowError,
-// closes what it opened and gives null. A file shorter than four bytes, a path that doesn't fit
-// in MAX_PATH, a file of 2 GiB or more, a buffer that can't be had or a short read all count
-// as a failed check.
-FILE* VerifyPackage();
+// The installer's own file, open for reading as raw bytes, and where its package ends in it: the
+// end of the file, or the start of its signature when it was code-signed (package_span.h).
+struct OpenPackage {
+    FILE* file;
+    uint32_t end;
+};
+
+// Opens the running executable and checks the CRC-32 of its package. Gives the open package when
+// it matches; otherwise shows "An error has been detected in the install file!" through
+// ShowError, closes what it opened and gives a package whose file is null. A file shorter than
+// four bytes, a path that doesn't fit in MAX_PATH, a file of 2 GiB or more, a signature that is
+// not the one a signer appends, a buffer that can't be had or a short read all count as a failed
+// check.
+OpenPackage VerifyPackage();

@@ -14,8 +14,8 @@ int SetupDriver(HINSTANCE instance) {
     moduleInstance = instance;
     CopyPath(setupOptions.installDir, kDefaultInstallDir);
 
-    FILE* package = VerifyPackage();
-    if (package == nullptr)
+    OpenPackage package = VerifyPackage();
+    if (package.file == nullptr)
         return 0;
 
     INT_PTR accepted = ShowDialog(IDD_LICENSE, LicenseDialogProc);

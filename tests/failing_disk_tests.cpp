@@ -11,7 +11,6 @@
 
 #include "common/windows_api.h"
 #include "package/extract.h"
-#include "package/verify_package.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -223,11 +222,7 @@ TEST(InstallDirectoryIsAPlainFile, FirstMemberFailsAndTheFileIsKept) {
         if (search == INVALID_HANDLE_VALUE)
             return 3;
         FindClose(search);
-        FILE* package = VerifyPackage();
-        if (package == nullptr)
-            return 4;
-        ExtractAll(package, kSandboxInstallDir);
-        return 0;
+        return VerifyAndExtractAll(kSandboxInstallDir) ? 0 : 4;
     });
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.messages, Shown("Error creating  C:\\Trawlix\\a.txt"));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "package/extract.h"
-#include "package/verify_package.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
@@ -75,13 +74,8 @@ TEST_F(Packed, TheInstallerExtractsEveryMember) {
         std::string target = DriveC(prefix.path()) + "/app";
         ASSERT_EQ(mkdir(DriveC(prefix.path()).c_str(), 0755), 0);
         ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-        RunResult run = RunInChild(installer, prefix.path(), [] {
-            FILE* package = VerifyPackage();
-            if (package == nullptr)
-                return 3;
-            ExtractAll(package, "C:\\app");
-            return 0;
-        });
+        RunResult run = RunInChild(installer, prefix.path(),
+                                   [] { return VerifyAndExtractAll("C:\\app") ? 0 : 3; });
         EXPECT_EQ(run.exitCode, 0) << run.messages;
         EXPECT_EQ(run.messages, "");
         for (const TestMember& member : Members())

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "package/extract.h"
-#include "package/verify_package.h"
 #include "platform/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
@@ -23,10 +22,7 @@ const char kDamaged[] = "Install error: An error has been detected in the instal
 
 // What the driver does with the package: check it, then extract into installDir.
 int VerifyAndExtract(const char* installDir) {
-    FILE* package = VerifyPackage();
-    if (package == nullptr)
-        return 0;
-    ExtractAll(package, installDir);
+    VerifyAndExtractAll(installDir);
     return 0;
 }
 

@@ -36,6 +36,11 @@ const char kUsage[] =
     "verify   checks the CRC-32, the layout and that every member inflates to its length.\n"
     "extract  writes the members into DIR, for inspection.\n"
     "\n"
+    "An installer signed after create (osslsigncode sign, signtool sign) keeps installing:\n"
+    "list, verify and extract read the package in front of its signature, and verify says\n"
+    "it is there. Whether the signature is good is for the signing tool to check\n"
+    "(osslsigncode verify, signtool verify /pa).\n"
+    "\n"
     "Exit status: 0 success, 1 a bad package or a failed operation, 2 a usage error.\n";
 
 constexpr int kBadPackage = 1;
@@ -129,8 +134,9 @@ int List(const std::string& path) {
     PackageView view;
     if (!Load(path, &view))
         return kBadPackage;
-    if (view.storedCrc != view.computedCrc)
-        return Fail(path + ": the CRC-32 does not match; the installer would refuse to run");
+    std::string integrity = IntegrityProblem(view);
+    if (!integrity.empty())
+        return Fail(path + ": " + integrity + "; the installer would refuse to run");
     printf("%-31s %10s %10s %10s %6s\n", "name", "offset", "packed", "size", "ratio");
     for (const PackageEntry& entry : view.members) {
         double ratio = entry.uncompressedLength == 0
@@ -157,6 +163,10 @@ int Verify(const std::string& path) {
         return kBadPackage;
     printf("%s: OK, %zu members, CRC-32 0x%08X\n", path.c_str(), view.members.size(),
            view.storedCrc);
+    if (view.signatureSize != 0)
+        printf("%s: signed: a certificate table of %u bytes follows the package, which is whole; "
+               "the signature itself is not checked here\n",
+               path.c_str(), view.signatureSize);
     return 0;
 }
 
@@ -164,8 +174,9 @@ int Extract(const std::string& path, const std::string& dir) {
     PackageView view;
     if (!Load(path, &view))
         return kBadPackage;
-    if (view.storedCrc != view.computedCrc)
-        return Fail(path + ": the CRC-32 does not match");
+    std::string integrity = IntegrityProblem(view);
+    if (!integrity.empty())
+        return Fail(path + ": " + integrity);
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         return Fail("cannot create " + dir + ": " + strerror(errno));
     int status = 0;

@@ -9,7 +9,9 @@
 
 #include <zlib.h>
 
+#include "package/directory_walk.h"
 #include "package/member_name.h"
+#include "package/package_span.h"
 
 namespace {
 
@@ -50,19 +52,22 @@ bool ReadPackage(const std::string& path, PackageView* view, std::string* error)
                  " bytes, the trailer alone is 8)";
         return false;
     }
-    size_t covered = bytes.size() - 4;
-    view->storedCrc = ReadLE32(&bytes[covered]);
-    view->computedCrc = uint32_t(crc32_z(0, bytes.data(), covered));
-    for (uint64_t k = 1; EntryDistanceFromEnd(k) <= bytes.size(); ++k) {
-        uint64_t start = bytes.size() - EntryDistanceFromEnd(k);
-        PackageEntry entry = DecodeEntry(&bytes[start]);
-        if (entry.offset == 0) {
-            view->foundStubRecord = true;
-            view->stubRecord = entry;
-            view->directoryStart = start;
-            break;
-        }
+    PackageSpan span;
+    view->crcMatches = FindPackage(bytes.data(), bytes.size(), &span);
+    view->packageEnd = span.end;
+    view->signatureSize = span.signatureSize;
+    view->layoutProblem = span.problem != nullptr ? span.problem : "";
+    view->storedCrc = span.storedCrc;
+    view->computedCrc = span.computedCrc;
+    DirectoryWalk walk = {view->packageEnd};
+    PackageEntry entry;
+    WalkStep step;
+    while ((step = NextRecord(&walk, bytes.data(), &entry)) == WalkStep::kMember)
         view->members.push_back(entry);
+    if (step == WalkStep::kStubRecord) {
+        view->foundStubRecord = true;
+        view->stubRecord = entry;
+        view->directoryStart = walk.recordAt;
     }
     return true;
 }
@@ -70,7 +75,7 @@ bool ReadPackage(const std::string& path, PackageView* view, std::string* error)
 bool InflateMember(const PackageView& view, const PackageEntry& entry, const ChunkSink& sink,
                    std::string* problem) {
     uint64_t end = uint64_t(entry.offset) + entry.compressedLength;
-    if (end > view.bytes.size()) {
+    if (end > view.packageEnd) {
         *problem = "data run past the end of the file";
         return false;
     }
@@ -129,14 +134,24 @@ bool InflateMember(const PackageView& view, const PackageEntry& entry, const Chu
     return true;
 }
 
+std::string IntegrityProblem(const PackageView& view) {
+    if (!view.layoutProblem.empty())
+        return view.layoutProblem;
+    if (!view.crcMatches)
+        return "CRC-32 mismatch: stored " + Hex(view.storedCrc) + ", computed " +
+               Hex(view.computedCrc);
+    return std::string();
+}
+
 std::vector<std::string> CheckPackage(const PackageView& view, bool inflateMembers) {
     std::vector<std::string> problems;
-    const uint64_t size = view.bytes.size();
-    if (size > kMaxFileSize)
-        problems.push_back("the file is 2 GiB or larger");
-    if (view.storedCrc != view.computedCrc)
-        problems.push_back("CRC-32 mismatch: stored " + Hex(view.storedCrc) + ", computed " +
-                           Hex(view.computedCrc));
+    const uint64_t size = view.packageEnd;
+    std::string integrity = IntegrityProblem(view);
+    if (!integrity.empty())
+        problems.push_back(integrity);
+    // With its signature out of shape, where the package ends is not known: nothing more to read.
+    if (!view.layoutProblem.empty())
+        return problems;
     if (ReadLE32(&view.bytes[size - kTrailerSize]) != 0)
         problems.push_back("the trailer's reserved word is not 0");
     if (!view.foundStubRecord) {

@@ -11,6 +11,11 @@
 
 struct PackageView {
     std::vector<unsigned char> bytes;
+    // Where the package ends: the file's end, or the start of its signature (package_span.h).
+    uint64_t packageEnd = 0;
+    uint32_t signatureSize = 0; // the certificate table's, 0 when the file is not signed
+    std::string layoutProblem;  // why the file can't hold a package, or empty
+    bool crcMatches = false;
     uint32_t storedCrc = 0;
     uint32_t computedCrc = 0;
     // Records in walk order: the last record of the directory first, up to (not including) the
@@ -22,9 +27,13 @@ struct PackageView {
     uint64_t directoryStart = 0;
 };
 
-// Reads path whole and walks its directory. False, with error set, only when the file can't be
-// read or is too short to hold a trailer; every other fault is left to CheckPackage.
+// Reads path whole, finds its package as the installer does and walks its directory. False, with
+// error set, only when the file can't be read or is too short to hold a trailer; every other
+// fault is left to CheckPackage.
 bool ReadPackage(const std::string& path, PackageView* view, std::string* error);
+
+// Why the installer would refuse to run view (its signature's layout, its CRC-32), or empty.
+std::string IntegrityProblem(const PackageView& view);
 
 // Every rule of the layout that view breaks, one line each (empty when all hold). With
 // inflateMembers, also that each member inflates to exactly its length.

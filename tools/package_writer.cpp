@@ -21,6 +21,7 @@
 
 #include "package/member_name.h"
 #include "package/package_format.h"
+#include "package/package_span.h"
 #include "tools/member_compressor.h"
 
 namespace {
@@ -251,6 +252,22 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, std::vector<Memb
     return true;
 }
 
+// A stub that is a PE image gets the CheckSum that signing would rewrite written as zero, the
+// value the installer's check counts it as in a signed file. A signed stub is refused: its table
+// would lie inside the package, where no signer looks for it.
+bool PrepareStub(const std::string& path, std::vector<unsigned char>* stub, std::string* error) {
+    SignatureFields fields = FindSignatureFields(stub->data(), stub->size());
+    if (!fields.found)
+        return true;
+    if (fields.certificateOffset != 0 || fields.certificateSize != 0) {
+        *error = "the stub " + path +
+                 " is signed; sign the installer made from an unsigned stub instead";
+        return false;
+    }
+    WriteLE32(stub->data() + fields.checkSumAt, 0);
+    return true;
+}
+
 } // namespace
 
 std::string MemberNameProblem(const std::string& name) {
@@ -266,7 +283,7 @@ std::string MemberNameProblem(const std::string& name) {
 
 bool CreatePackage(const PackOptions& options, std::string* error) {
     std::vector<unsigned char> stub;
-    if (!ReadWhole(options.stubPath, &stub, error))
+    if (!ReadWhole(options.stubPath, &stub, error) || !PrepareStub(options.stubPath, &stub, error))
         return false;
     std::vector<Member> members(options.members.size());
     if (!ListMembers(options, stub.size(), &members, error))

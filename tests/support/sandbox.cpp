@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "package/extract.h"
-#include "package/verify_package.h"
 
 namespace {
 
@@ -63,10 +62,7 @@ RunResult Sandbox::Install(const Bytes& installer) {
 RunResult Sandbox::InstallAsWritten() {
     ScopedTmpdir tmp(root() + "/tmp");
     return RunInChild(installerPath(), prefix(), [] {
-        FILE* package = VerifyPackage();
-        if (package == nullptr)
-            return 0;
-        ExtractAll(package, kSandboxInstallDir);
+        VerifyAndExtractAll(kSandboxInstallDir);
         return 0;
     });
 }
