@@ -15,6 +15,7 @@ packages=(
   valgrind tmux liblnk-utils                  # memcheck, real-terminal runs, an outside .lnk parser
   wine wine32:i386 xvfb fonts-wine            # running the Windows build (its fonts too)
   zip unzip pigz p7zip-full                   # the benchmark's peers
+  osslsigncode openssl                        # signing test installers with a throw-away certificate
 )
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386

@@ -11,7 +11,9 @@
 
 #include <zlib.h>
 
+#include "package/package_span.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signing.h"
 
 namespace {
 
@@ -69,10 +71,94 @@ struct HostileCase {
     std::string message; // the one text shown, or empty
     Files files;         // the install directory afterwards
     int list, verify, extract;
+    bool signing = false; // made with osslsigncode
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+// The base package behind a PE stub, lengthened so that its length leaves residue mod 8: the
+// alignment bytes a signer adds are 8 - residue.
+TestPackage SignableBase(size_t residue) {
+    Bytes stub = PeStub();
+    size_t length = Base().bytes.size() - kStub.size() + stub.size();
+    stub.resize(stub.size() + (residue + 8 - length % 8) % 8, 'x');
+    return BuildPackage(stub, {{"readme.txt", TextBytes(kReadme)},
+                               {"license.txt", TextBytes(kLicense)},
+                               {"form.txt", TextBytes(kForm)}});
+}
+
+// The signed base with change made to it afterwards. Signing appends to the package as packed,
+// so every position in it holds in the signed file too.
+std::function<Bytes()> Signed(std::function<void(Bytes&, const TestPackage&)> change,
+                              size_t residue = 3) {
+    return [change, residue] {
+        TestPackage package = SignableBase(residue);
+        Bytes bytes = Sign(package.bytes);
+        change(bytes, package);
+        return bytes;
+    };
+}
+
+SignatureFields FieldsOf(const Bytes& bytes) {
+    return FindSignatureFields(bytes.data(), bytes.size());
+}
+
+// Signed installers: every one that still holds the package as packed installs as the unsigned
+// one does; every other fails the check.
+std::vector<HostileCase> SignedCases() {
+    std::vector<HostileCase> cases;
+    auto installs = [&cases](const std::string& name, std::function<Bytes()> make) {
+        cases.push_back({name, make, 0, "", kAllThree, 0, 0, 0, true});
+    };
+    auto damaged = [&cases](const std::string& name, std::function<Bytes()> make) {
+        cases.push_back({name, make, 0, kDamaged, {}, 1, 1, 1, true});
+    };
+    for (size_t residue = 0; residue < 8; ++residue)
+        installs("SignedWithUnsignedLengthMod8Of" + std::to_string(residue),
+                 Signed([](Bytes&, const TestPackage&) {}, residue));
+    installs("SecondSignatureAdded", [] { return AddSignature(Sign(SignableBase(5).bytes)); });
+    installs("SignatureRemovedAgain", [] { return RemoveSignature(Sign(SignableBase(5).bytes)); });
+    // Fields and bytes outside the package as packed: signing's own to check.
+    installs("SignedCheckSumChanged",
+             Signed([](Bytes& b, const TestPackage&) { b[FieldsOf(b).checkSumAt] ^= 1; }));
+    installs("SignatureBytesChanged",
+             Signed([](Bytes& b, const TestPackage&) { b[b.size() - 20] ^= 1; }));
+
+    struct Flip {
+        const char* region;
+        size_t (*at)(const TestPackage&);
+    } flips[] = {
+        {"StubCode", [](const TestPackage& p) { return p.recordAt[0] / 2; }},
+        {"MemberData", [](const TestPackage& p) { return size_t(p.Record(2).offset) + 3; }},
+        {"Directory", [](const TestPackage& p) { return p.recordAt[2] + 16; }},
+        {"TrailerReserved", [](const TestPackage& p) { return p.bytes.size() - 8; }},
+        {"TrailerCrc", [](const TestPackage& p) { return p.bytes.size() - 1; }},
+    };
+    for (const Flip& flip : flips)
+        damaged(std::string("SignedThenByteChangedIn") + flip.region,
+                Signed([at = flip.at](Bytes& b, const TestPackage& p) { b[at(p)] ^= 0x20; }));
+    damaged("AlignmentByteNotZero",
+            Signed([](Bytes& b, const TestPackage& p) { b[p.bytes.size()] = 1; }));
+    damaged("CertificateTableCutShort", Signed([](Bytes& b, const TestPackage&) { b.pop_back(); }));
+    damaged("CertificateTableLengthened",
+            Signed([](Bytes& b, const TestPackage&) { b.resize(b.size() + 8, 0); }));
+    damaged("CertificateEntryPastTheEnd", Signed([](Bytes& b, const TestPackage&) {
+                WriteLE32(&b[FieldsOf(b).certificateEntryAt], uint32_t(b.size() + 8));
+            }));
+    damaged("CertificateEntryMovedIntoThePackage", Signed([](Bytes& b, const TestPackage& p) {
+                SignatureFields fields = FieldsOf(b);
+                uint32_t start = uint32_t(p.recordAt[1]) & ~7u;
+                WriteLE32(&b[fields.certificateEntryAt], start);
+                WriteLE32(&b[fields.certificateEntryAt + 4], uint32_t(b.size() - start));
+            }));
+    damaged("CertificateTableShorterThanItsHeader", Signed([](Bytes& b, const TestPackage&) {
+                SignatureFields fields = FieldsOf(b);
+                b.resize(fields.certificateOffset + 4);
+                WriteLE32(&b[fields.certificateEntryAt + 4], 4);
+            }));
+    return cases;
 }
 
 std::vector<HostileCase> Cases() {
@@ -315,6 +401,8 @@ std::vector<HostileCase> Cases() {
                      0,
                      1,
                      0});
+    for (const HostileCase& c : SignedCases())
+        cases.push_back(c);
     return cases;
 }
 
@@ -329,6 +417,8 @@ class HostilePackage : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostilePackage, EndsAsItShouldAndTouchesNothingElse) {
     const HostileCase& c = GetParam();
+    if (c.signing && !SigningUnavailable().empty())
+        GTEST_SKIP() << SigningUnavailable();
     Sandbox sandbox;
     Bytes installer = c.make();
 

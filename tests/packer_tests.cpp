@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "package/package_span.h"
 #include "tests/support/package_builder.h"
+#include "tests/support/signing.h"
 #include "tests/support/temp_dir.h"
 #include "tools/package_reader.h"
 
@@ -120,6 +122,57 @@ TEST_F(Packer, RefusesNamesTheInstallerWouldRefuseAndLeavesTheOutputAlone) {
         EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5);
+}
+
+// From a stub that is a PE image the packer makes an installer that stays whole when signed: it
+// writes the stub's CheckSum as zero, the value the check counts it as once signing rewrote it.
+TEST_F(Packer, InstallersFromAPeStubStayWholeWhenSigned) {
+    if (!SigningUnavailable().empty())
+        GTEST_SKIP() << SigningUnavailable();
+    Bytes pe = ReadBytes(TRAWLIX_PE_STUB);
+    SignatureFields fields = FindSignatureFields(pe.data(), pe.size());
+    ASSERT_TRUE(fields.found);
+    ASSERT_NE(ReadLE32(&pe[fields.checkSumAt]), 0u);
+    WriteBytes(stub, pe);
+    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    Bytes packed = ReadBytes(out);
+    WriteLE32(&pe[fields.checkSumAt], 0);
+    EXPECT_TRUE(std::equal(pe.begin(), pe.end(), packed.begin()));
+    EXPECT_EQ(Pack("verify " + out).text.find("signed"), std::string::npos);
+
+    std::string signedPath = dir + "/signed.exe";
+    Bytes signedBytes = Sign(packed);
+    EXPECT_TRUE(SignatureVerifies(signedBytes));
+    WriteBytes(signedPath, signedBytes);
+    Output verify = Pack("verify " + signedPath);
+    EXPECT_EQ(verify.exitCode, 0) << verify.text;
+    uint32_t table =
+        uint32_t(signedBytes.size() -
+                 FindSignatureFields(signedBytes.data(), signedBytes.size()).certificateOffset);
+    EXPECT_NE(verify.text.find("signed: a certificate table of " + std::to_string(table) +
+                               " bytes follows the package, which is whole"),
+              std::string::npos)
+        << verify.text;
+    Output list = Pack("list " + signedPath);
+    EXPECT_EQ(list.exitCode, 0) << list.text;
+    EXPECT_NE(list.text.find("3 members"), std::string::npos) << list.text;
+    EXPECT_EQ(Pack("extract " + signedPath + " -d " + dir + "/x").exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir + "/x/big.bin"), ReadBytes(dir + "/big.bin"));
+    EXPECT_EQ(ReadBytes(dir + "/x/small.txt"), ReadBytes(dir + "/small.txt"));
+}
+
+// A signed stub would put its certificate table inside the package, where no signer or loader
+// looks for it: the packer refuses it and leaves the output alone.
+TEST_F(Packer, RefusesASignedStub) {
+    if (!SigningUnavailable().empty())
+        GTEST_SKIP() << SigningUnavailable();
+    WriteBytes(stub, Sign(ReadBytes(TRAWLIX_PE_STUB)));
+    WriteBytes(out, TextBytes("an earlier installer"));
+    Output result = Pack("create -o " + out + " --stub " + stub + " " + Members());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.text.find("the stub " + stub + " is signed"), std::string::npos)
+        << result.text;
+    EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
 }
 
 TEST_F(Packer, UsageErrorsExitTwo) {
