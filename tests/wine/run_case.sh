@@ -168,6 +168,24 @@ case_planted_dll() {
     expect_no_file "$drive_c/planted-dll-was-loaded"
 }
 
+# The machine in prefix other holds the same installation as this case's prefix: the same files,
+# the same links and the same registry entries.
+expect_same_installation() {
+    local other=$1
+    diff -r "$other/drive_c/Trawlix" "$drive_c/Trawlix" >"$run/files.diff" ||
+        fail "the installed files differ: $(cat "$run/files.diff")"
+    all_links "$drive_c" >"$run/this.links"
+    all_links "$other/drive_c" >"$run/other.links"
+    [ "$(wc -l <"$run/this.links")" -eq 8 ] || fail "not eight links: $(cat "$run/this.links")"
+    diff "$run/other.links" "$run/this.links" >"$run/links.diff" ||
+        fail "the links differ: $(cat "$run/links.diff")"
+    installer_registry "$WINEPREFIX" >"$run/this.reg"
+    installer_registry "$other" >"$run/other.reg"
+    grep -q '^"DisplayName"=' "$run/this.reg" || fail "no uninstall entry under Wine"
+    diff "$run/other.reg" "$run/this.reg" >"$run/registry.diff" ||
+        fail "the registry entries differ: $(cat "$run/registry.diff")"
+}
+
 # The same installer file installed by the POSIX build and by the Windows build under Wine, with
 # the default choices, leaves the same files, the same links and the same registry entries.
 case_posix_same_as_windows() {
@@ -183,18 +201,40 @@ case_posix_same_as_windows() {
     cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$posix"
     WINEPREFIX=$posix "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" >"$run/posix.out" 2>&1 ||
         fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
-    diff -r "$posix/drive_c/Trawlix" "$drive_c/Trawlix" >"$run/files.diff" ||
-        fail "the installed files differ: $(cat "$run/files.diff")"
-    all_links "$drive_c" >"$run/windows.links"
-    all_links "$posix/drive_c" >"$run/posix.links"
-    [ "$(wc -l <"$run/windows.links")" -eq 8 ] || fail "not eight links: $(cat "$run/windows.links")"
-    diff "$run/posix.links" "$run/windows.links" >"$run/links.diff" ||
-        fail "the links differ: $(cat "$run/links.diff")"
-    installer_registry "$WINEPREFIX" >"$run/windows.reg"
-    installer_registry "$posix" >"$run/posix.reg"
-    grep -q '^"DisplayName"=' "$run/windows.reg" || fail "no uninstall entry under Wine"
-    diff "$run/posix.reg" "$run/windows.reg" >"$run/registry.diff" ||
-        fail "the registry entries differ: $(cat "$run/registry.diff")"
+    expect_same_installation "$posix"
+}
+
+# Signed as a vendor signs it, here with a throw-away certificate, the installer installs as the
+# unsigned one does: each runs in a fresh prefix with the default choices, and the two machines
+# are compared.
+case_signed_same_as_unsigned() {
+    local keys=$run/keys signed=$run/signed/$(basename "$TRAWLIX_INSTALLER")
+    mkdir -p "$keys" "$run/signed"
+    if ! openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" \
+        -out "$keys/cert.pem" -subj "/CN=Trawlix test" -days 2 >"$run/openssl.out" 2>&1; then
+        fail "openssl could not make a certificate: $(cat "$run/openssl.out")"
+        return
+    fi
+    if ! osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -n Trawlix \
+        -in "$TRAWLIX_INSTALLER" -out "$signed" >"$run/sign.out" 2>&1; then
+        fail "osslsigncode could not sign the installer: $(cat "$run/sign.out")"
+        return
+    fi
+    osslsigncode verify -CAfile "$keys/cert.pem" -in "$signed" >"$run/verify.out" 2>&1 ||
+        fail "osslsigncode finds the signature bad: $(cat "$run/verify.out")"
+    cmp -s -n "$(stat -c %s "$TRAWLIX_INSTALLER")" "$TRAWLIX_INSTALLER" "$signed" &&
+        fail "signing changed nothing inside the installer's own bytes"
+
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    local unsigned=$run/unsigned-prefix
+    mv "$WINEPREFIX" "$unsigned"
+    cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$WINEPREFIX"
+    run_installer "$signed" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_same_installation "$unsigned"
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
