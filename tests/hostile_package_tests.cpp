@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 #include <zlib.h>
 
@@ -161,6 +162,118 @@ std::vector<HostileCase> SignedCases() {
     return cases;
 }
 
+// The check covers every byte before the crc field, and the crc field itself: a byte changed in
+// any region fails it before anything is written.
+std::vector<HostileCase> ChangedByteCases() {
+    struct Flip {
+        const char* region;
+        size_t (*at)(const TestPackage&);
+    } flips[] = {
+        {"StubFirstByte", [](const TestPackage&) { return size_t(0); }},
+        {"StubLastByte", [](const TestPackage&) { return kStub.size() - 1; }},
+        {"MemberData", [](const TestPackage&) { return kStub.size() + 10; }},
+        {"StubRecord", [](const TestPackage& p) { return p.recordAt[0] + 3; }},
+        {"LastRecordName", [](const TestPackage& p) { return p.recordAt[3] + 16; }},
+        {"TrailerReserved", [](const TestPackage& p) { return p.bytes.size() - 8; }},
+        {"TrailerCrc", [](const TestPackage& p) { return p.bytes.size() - 1; }},
+    };
+    std::vector<HostileCase> cases;
+    for (const Flip& flip : flips)
+        cases.push_back({std::string("ByteChangedIn") + flip.region,
+                         [at = flip.at] {
+                             TestPackage package = Base();
+                             package.bytes[at(package)] ^= 0x20;
+                             return package.bytes;
+                         },
+                         0,
+                         kDamaged,
+                         {},
+                         1,
+                         1,
+                         1});
+    for (size_t length : {0, 1, 3})
+        cases.push_back({"ShorterThanTheCrcField" + std::to_string(length),
+                         [length] { return Bytes(length, 0); },
+                         0,
+                         kDamaged,
+                         {},
+                         1,
+                         1,
+                         1});
+    return cases;
+}
+
+// One member, one.txt, damaged in each way that ends its extraction.
+std::vector<HostileCase> OneMemberCases() {
+    struct Damage {
+        const char* name;
+        void (*damage)(TestPackage&);
+        bool leavesEmptyFile;
+    } damages[] = {
+        {"ClaimsOneByteMoreThanItsStreamGives",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.uncompressedLength += 1;
+             p.SetRecord(1, e);
+         },
+         true},
+        {"ClaimsOneByteLessThanItsStreamGives",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.uncompressedLength -= 1;
+             p.SetRecord(1, e);
+         },
+         true},
+        {"Adler32BrokenLengthRight",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             p.bytes[e.offset + e.compressedLength - 1] ^= 1;
+         },
+         true},
+        {"StreamCutShort",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.compressedLength -= 5;
+             p.SetRecord(1, e);
+         },
+         true},
+        {"DataPastTheDirectory",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.compressedLength = 0x7fff0000;
+             p.SetRecord(1, e);
+         },
+         false},
+        {"LengthNoDeflateStreamCanReach",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.uncompressedLength = 0xffffffff;
+             p.SetRecord(1, e);
+         },
+         true},
+        {"OffsetOneInsideTheStub",
+         [](TestPackage& p) {
+             PackageEntry e = p.Record(1);
+             e.offset = 1;
+             p.SetRecord(1, e);
+         },
+         true},
+    };
+    std::vector<HostileCase> cases;
+    for (const Damage& d : damages)
+        cases.push_back({std::string("OneMember") + d.name,
+                         [damage = d.damage] {
+                             TestPackage package = BuildPackage(
+                                 kStub, {{"one.txt", TextBytes("the one member\r\n")}});
+                             damage(package);
+                             package.FixCrc();
+                             return package.bytes;
+                         },
+                         1, Decompressing("one.txt"),
+                         d.leavesEmptyFile ? Files{{"one.txt", ""}} : Files{}, 0, 1, 1});
+    return cases;
+}
+
 std::vector<HostileCase> Cases() {
     std::vector<HostileCase> cases = {
         {"TrailerOnly",
@@ -194,6 +307,25 @@ std::vector<HostileCase> Cases() {
          1,
          kDamaged,
          {{"a.txt", ""}},
+         1,
+         1,
+         1},
+        // The stub's record overwritten by a copy of the member's: in a file too short for a third
+        // record, the walk must stop at the start of the file instead of reading in front of it.
+        {"StubRecordReplacedWalkReachesFileStart",
+         [] {
+             TestPackage package = BuildPackage(TextBytes("M"), {{"one.txt", TextBytes("x")}});
+             PackageEntry copy = package.Record(1);
+             strcpy(copy.name, "copy.txt");
+             package.SetRecord(0, copy);
+             package.FixCrc();
+             if (package.bytes.size() >= EntryDistanceFromEnd(3))
+                 throw std::logic_error("the file holds a third record");
+             return package.bytes;
+         },
+         1,
+         kDamaged,
+         {{"copy.txt", "x"}, {"one.txt", "x"}},
          1,
          1,
          1},
@@ -334,6 +466,7 @@ std::vector<HostileCase> Cases() {
         {"DotDotBackslash", "..\\up.txt", "..\\up.txt"},
         {"Slash", "sub/x.txt", "sub/x.txt"},
         {"LeadingBackslash", "\\root.txt", "\\root.txt"},
+        {"BackslashInside", "sub\\file.txt", "sub\\file.txt"},
         {"AbsoluteHost", "/etc/trawlix", "/etc/trawlix"},
         {"Colon", "a:b", "a:b"},
         {"DriveRelative", "C:up.txt", "C:up.txt"},
@@ -343,6 +476,7 @@ std::vector<HostileCase> Cases() {
         {"DeviceConLower", "con", "con"},
         {"DeviceNulExtension", "nul.txt", "nul.txt"},
         {"DeviceCom1", "COM1", "COM1"},
+        {"DeviceCom1Lower", "com1", "com1"},
         {"DeviceLptExtension", "lpt9.log", "lpt9.log"},
         {"DeviceAuxBlank", "AUX .dat", "AUX .dat"},
         {"TrailingDot", "name.", "name."},
@@ -354,6 +488,7 @@ std::vector<HostileCase> Cases() {
         {"Angle", "a<b>", "a<b>"},
         {"Pipe", "a|b", "a|b"},
         {"Wildcards", "a?*", "a?*"},
+        {"QuestionMark", "what?.txt", "what?.txt"},
         {"Quote", "a\"b", "a\"b"},
         {"ThirtyTwoWithoutNul", std::string(32, 'n'), std::string(32, 'n')},
     };
@@ -401,8 +536,9 @@ std::vector<HostileCase> Cases() {
                      0,
                      1,
                      0});
-    for (const HostileCase& c : SignedCases())
-        cases.push_back(c);
+    for (auto more : {ChangedByteCases, OneMemberCases, SignedCases})
+        for (const HostileCase& c : more())
+            cases.push_back(c);
     return cases;
 }
 

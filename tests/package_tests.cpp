@@ -82,56 +82,11 @@ TEST_F(Installer, ExtractsEveryMemberOfTheSampleInstaller) {
     EXPECT_EQ(Installed().size(), 9u);
 }
 
-// The check covers every byte before the crc field, and the crc field itself.
-TEST_F(Installer, AnyChangedByteFailsTheCheckBeforeAnythingIsWritten) {
-    TestPackage good = BuildPackage(kStub, ThreeMembers());
-    size_t size = good.bytes.size();
-    struct Case {
-        const char* region;
-        size_t position;
-    } cases[] = {
-        {"stub, first byte", 0},
-        {"stub, last byte", kStub.size() - 1},
-        {"member data", kStub.size() + 10},
-        {"directory, stub record", good.recordAt[0] + 3},
-        {"directory, last record's name", good.recordAt[3] + 16},
-        {"trailer, reserved word", size - 8},
-        {"trailer, crc", size - 1},
-    };
-    for (const Case& c : cases) {
-        TestPackage damaged = good;
-        damaged.bytes[c.position] ^= 0x20;
-        RunResult result = Run(damaged);
-        EXPECT_EQ(result.exitCode, 0) << c.region;
-        EXPECT_EQ(result.messages, kDamaged) << c.region;
-        EXPECT_TRUE(Installed().empty()) << c.region;
-    }
-}
-
-TEST_F(Installer, FilesTooShortOrMissingFailTheCheck) {
-    for (size_t length : {0, 1, 3}) {
-        TestPackage tiny;
-        tiny.bytes.assign(length, 0);
-        EXPECT_EQ(Run(tiny).messages, kDamaged) << length << " bytes";
-    }
+// Crafted and damaged packages are in the hostile-package table (hostile_package_tests.cpp).
+TEST_F(Installer, MissingOwnFileFailsTheCheck) {
     RunResult missing = RunInChild(scratch.path() + "/no-such-file", prefix,
                                    [] { return VerifyAndExtract("C:\\Trawlix"); });
     EXPECT_EQ(missing.messages, kDamaged);
-}
-
-// A directory without a record of offset 0 has no end of its own: the walk must stop at the
-// start of the file instead of reading in front of it.
-TEST_F(Installer, DirectoryWithoutItsEndStopsAtTheStartOfTheFile) {
-    TestPackage package = BuildPackage(TextBytes("M"), {{"one.txt", TextBytes("x")}});
-    PackageEntry copy = package.Record(1);
-    strcpy(copy.name, "copy.txt");
-    package.SetRecord(0, copy);
-    package.FixCrc();
-    ASSERT_LT(package.bytes.size(), EntryDistanceFromEnd(3));
-    RunResult result = Run(package);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.messages, kDamaged);
-    EXPECT_EQ(Installed(), (std::vector<std::string>{"copy.txt", "one.txt"}));
 }
 
 TEST_F(Installer, StubOnlyPackagePassesAndExtractsNothing) {
@@ -159,78 +114,6 @@ TEST_F(Installer, WalksFromTheLastRecordBackwards) {
     EXPECT_EQ(Installed(), (std::vector<std::string>{"notes.txt", "readme.txt"}));
     EXPECT_EQ(InstalledText("readme.txt"), "Read me first.\r\n");
     EXPECT_EQ(InstalledText("notes.txt"), "");
-}
-
-TEST_F(Installer, MemberFailuresEndTheRunWithTheirMessage) {
-    struct Case {
-        const char* what;
-        void (*damage)(TestPackage&);
-        const char* message;
-        bool leavesEmptyFile;
-    } cases[] = {
-        {"one byte more than the stream gives",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.uncompressedLength += 1;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-        {"one byte less than the stream gives",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.uncompressedLength -= 1;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-        {"Adler-32 check broken, length right",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             p.bytes[e.offset + e.compressedLength - 1] ^= 1;
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-        {"stream cut short",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.compressedLength -= 5;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-        {"data past the directory",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.compressedLength = 0x7fff0000;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", false},
-        {"a length no deflate stream can reach",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.uncompressedLength = 0xffffffff;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-        {"offset 1, inside the stub",
-         [](TestPackage& p) {
-             PackageEntry e = p.Record(1);
-             e.offset = 1;
-             p.SetRecord(1, e);
-         },
-         "ERROR decompressing C:\\Trawlix\\one.txt", true},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(installDir);
-        std::filesystem::create_directories(installDir);
-        TestPackage package = BuildPackage(kStub, {{"one.txt", TextBytes("the one member\r\n")}});
-        c.damage(package);
-        package.FixCrc();
-        RunResult result = Run(package);
-        EXPECT_EQ(result.exitCode, 1) << c.what;
-        EXPECT_EQ(result.messages, std::string("Install error: ") + c.message + "\n") << c.what;
-        if (c.leavesEmptyFile)
-            EXPECT_EQ(InstalledText("one.txt"), "") << c.what;
-        else
-            EXPECT_TRUE(Installed().empty()) << c.what;
-    }
 }
 
 // A member that fails leaves the file that was there before as it was.
@@ -271,39 +154,6 @@ TEST_F(Installer, EmptyAndIncompressibleMembersAreWrittenWhole) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(ReadBytes(installDir + "/noise.bin"), noise);
     EXPECT_EQ(InstalledText("empty.txt"), "");
-}
-
-// Names are outside input: only a bare file name may become a file, and nothing of a refused
-// member is written anywhere.
-TEST_F(Installer, RefusesMemberNamesThatAreNotBareFileNames) {
-    const char* names[] = {
-        "..\\evil.txt", "sub\\file.txt", "a/b.txt", "C:evil.txt", "..", "trailing.", "trailing ",
-        "CON",          "nul.txt",       "com1",    "tab\there",  "",   "what?.txt"};
-    for (const char* name : names) {
-        std::filesystem::remove_all(prefix);
-        std::filesystem::create_directories(installDir);
-        RunResult result = Run(BuildPackage(kStub, {{name, TextBytes("payload")}}));
-        EXPECT_EQ(result.exitCode, 1) << name;
-        EXPECT_EQ(result.messages.rfind("Install error: Error creating  C:\\Trawlix\\", 0), 0u)
-            << name << ": " << result.messages;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path()))
-            EXPECT_FALSE(entry.is_regular_file() && entry.path().filename() != "installer" &&
-                         entry.path().filename() != "stderr")
-                << name << " wrote " << entry.path();
-    }
-}
-
-TEST_F(Installer, NameFillingAllThirtyTwoBytesIsRefused) {
-    TestPackage package = BuildPackage(kStub, {{"x.txt", TextBytes("payload")}});
-    PackageEntry entry = package.Record(1);
-    memset(entry.name, 'n', kNameSize);
-    package.SetRecord(1, entry);
-    package.FixCrc();
-    RunResult result = Run(package);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.messages,
-              "Install error: Error creating  C:\\Trawlix\\" + std::string(32, 'n') + "\n");
-    EXPECT_TRUE(Installed().empty());
 }
 
 TEST_F(Installer, JoinedPathOverTheLimitIsRefusedAndCreatesNothing) {
