@@ -1,17 +1,22 @@
 // trawlix-pack as a vendor runs it: its output, its checks and its exit codes.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 
+#include "package/extract.h"
 #include "package/package_span.h"
+#include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/signing.h"
 #include "tests/support/temp_dir.h"
+#include "tools/member_compressor.h"
 #include "tools/package_reader.h"
 
 namespace {
@@ -34,6 +39,28 @@ Output Pack(const std::string& arguments) {
     return output;
 }
 
+Bytes Pattern(size_t size, uint32_t seed, unsigned spread) {
+    Bytes bytes(size);
+    for (unsigned char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (unsigned char)('a' + (seed >> 24) % spread);
+    }
+    return bytes;
+}
+
+// Members of every shape the packer treats differently: empty, one byte, below a block, several
+// blocks (compressible and not).
+std::vector<TestMember> Shapes() {
+    return {
+        {"empty.txt", {}},
+        {"one.bin", {7}},
+        {"readme.txt", TextBytes("Trawlix - Web Spider\r\n")},
+        {"trawlix.exe", Pattern(3 * kBlockSize + 4321, 1, 6)},
+        {"noise.dll", Pattern(2 * kBlockSize + 1, 2, 256)},
+        {"zeros.dat", Bytes(kBlockSize + 1, 0)},
+    };
+}
+
 class Packer : public ::testing::Test {
 protected:
     TempDir scratch;
@@ -46,14 +73,36 @@ protected:
         WriteBytes(dir + "/big.bin", Bytes(300000, 'b'));
         WriteBytes(dir + "/small.txt", TextBytes("small\r\n"));
         WriteBytes(dir + "/empty.txt", {});
+        std::filesystem::create_directory(shapes);
+        for (const TestMember& member : Shapes())
+            WriteBytes(shapes + "/" + member.name, member.data);
     }
 
     std::string Members() {
         return dir + "/big.bin " + dir + "/small.txt Renamed.TXT=" + dir + "/empty.txt";
     }
+
+    std::string ShapeMembers() {
+        std::string members;
+        for (const TestMember& member : Shapes())
+            members += " " + shapes + "/" + member.name;
+        return members;
+    }
+
+    std::string shapes = dir + "/shapes";
 };
 
 TEST_F(Packer, OutputIsTheSameForAnyThreadCountAndFollowsTheLayout) {
+    for (const char* mode : {"", " --best"}) {
+        SCOPED_TRACE(mode);
+        std::string one = dir + "/one.exe", eight = dir + "/eight.exe";
+        ASSERT_EQ(
+            Pack("create -j 1 -o " + one + " --stub " + stub + mode + ShapeMembers()).exitCode, 0);
+        ASSERT_EQ(
+            Pack("create -j 8 -o " + eight + " --stub " + stub + mode + ShapeMembers()).exitCode,
+            0);
+        EXPECT_EQ(ReadBytes(one), ReadBytes(eight));
+    }
     ASSERT_EQ(Pack("create -j 1 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
     Bytes one = ReadBytes(out);
     ASSERT_EQ(Pack("create -j 8 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
@@ -73,6 +122,27 @@ TEST_F(Packer, OutputIsTheSameForAnyThreadCountAndFollowsTheLayout) {
     for (const PackageEntry& entry : view.members) {
         EXPECT_EQ(view.bytes[entry.offset], 0x78);
         EXPECT_EQ(view.bytes[entry.offset + 1], 0xDA);
+    }
+}
+
+TEST_F(Packer, TheInstallerExtractsEveryMember) {
+    for (const char* mode : {"-j 8", "-j 8 --best"}) {
+        SCOPED_TRACE(mode);
+        std::string installer = dir + "/setup.exe";
+        ASSERT_EQ(Pack("create " + std::string(mode) + " -o " + installer + " --stub " + stub +
+                       ShapeMembers())
+                      .exitCode,
+                  0);
+        TempDir prefix;
+        std::string target = DriveC(prefix.path()) + "/app";
+        ASSERT_EQ(mkdir(DriveC(prefix.path()).c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+        RunResult run = RunInChild(installer, prefix.path(),
+                                   [] { return VerifyAndExtractAll("C:\\app") ? 0 : 3; });
+        EXPECT_EQ(run.exitCode, 0) << run.messages;
+        EXPECT_EQ(run.messages, "");
+        for (const TestMember& member : Shapes())
+            EXPECT_EQ(ReadBytes(target + "/" + member.name), member.data) << member.name;
     }
 }
 
@@ -103,17 +173,18 @@ TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
     EXPECT_EQ(ReadBytes(dir + "/x/Renamed.TXT"), Bytes());
 }
 
-TEST_F(Packer, RefusesNamesTheInstallerWouldRefuseAndLeavesTheOutputAlone) {
+TEST_F(Packer, RefusesNamesAndFilesItCannotTakeAndLeavesTheOutputAlone) {
     WriteBytes(out, TextBytes("an earlier installer"));
     struct Case {
         std::string member;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"'..\\up.txt=" + dir + "/small.txt'", "not a bare Windows file name"},
         {"nul.txt=" + dir + "/small.txt", "not a bare Windows file name"},
         {std::string(32, 'n') + "=" + dir + "/small.txt", "longer than 31 characters"},
         {dir + "/small.txt SMALL.txt=" + dir + "/big.bin", "is given twice"},
-        {"a=" + dir + "/missing", "cannot open"},
+        {"a=" + dir + "/missing", "cannot open " + dir + "/missing"},
+        {dir + "/shapes", "cannot read " + dir + "/shapes: not a plain file"},
     };
     for (const Case& c : cases) {
         Output result = Pack("create -o " + out + " --stub " + stub + " " + c.member);
@@ -121,7 +192,11 @@ TEST_F(Packer, RefusesNamesTheInstallerWouldRefuseAndLeavesTheOutputAlone) {
         EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
         EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 6);
+    // Nor is an output made where there was none.
+    std::filesystem::remove(out);
+    EXPECT_EQ(Pack("create -o " + out + " --stub " + stub + " a=" + dir + "/missing").exitCode, 1);
+    EXPECT_FALSE(PathExists(out));
 }
 
 // From a stub that is a PE image the packer makes an installer that stays whole when signed: it
