@@ -20,3 +20,14 @@ mkdir -p "$here/corpus"
     "$work/license.txt" "Form.TXT=$work/readme.txt"
 "$pack" create -o "$here/corpus/empty-member" --stub "$work/stub" "$work/empty.dat" "$work/readme.txt"
 "$pack" create -o "$here/corpus/zeros-and-noise" --stub "$work/stub" "$work/zeros.bin" "$work/noise.bin"
+# A signed one, where the Windows toolchain and osslsigncode are there: the signing tests' PE stub,
+# signed with a throw-away certificate.
+if command -v i686-w64-mingw32-gcc >/dev/null && command -v osslsigncode >/dev/null; then
+    i686-w64-mingw32-gcc -Os -s -o "$work/stub.exe" "$here/../tests/support/pe_stub.c"
+    "$pack" create -o "$work/one-member.exe" --stub "$work/stub.exe" "$work/readme.txt"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+        -subj "/CN=Trawlix fuzz seed" -days 2 2>/dev/null
+    osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n Trawlix \
+        -in "$work/one-member.exe" -out "$work/signed" >/dev/null
+    cp "$work/signed" "$here/corpus/signed-one-member"
+fi
