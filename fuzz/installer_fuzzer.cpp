@@ -1,6 +1,7 @@
 // Runs the installer's integrity check, directory walk and extraction over one input, in the
 // fuzzer's own process: the input as it comes (so mostly the failed check), then with its CRC-32
-// made right, so the walk and the extraction see every other byte as the fuzzer wrote it.
+// made right (in front of its signature, when it is signed), so the walk and the extraction see
+// every other byte as the fuzzer wrote it.
 #include <errno.h>
 #include <ftw.h>
 #include <stdint.h>
@@ -17,6 +18,7 @@
 
 #include "package/extract.h"
 #include "package/package_format.h"
+#include "package/package_span.h"
 #include "platform/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,6 +103,25 @@ void RunInstaller() {
         fclose(*openStreams.begin());
 }
 
+// Makes the CRC-32 right where the installer looks for it: in front of the signature of a signed
+// input, with the fields signing rewrites counted as zero; else in the last four bytes. False
+// when the input's layout leaves no place for it.
+bool FixCrc(unsigned char* bytes, size_t size) {
+    PackageSpan span;
+    FindPackage(bytes, size, &span);
+    if (span.problem != nullptr)
+        return false;
+    std::string covered(reinterpret_cast<const char*>(bytes), span.end - 4);
+    if (span.signatureSize != 0) {
+        SignatureFields fields = FindSignatureFields(bytes, size);
+        covered.replace(fields.checkSumAt, 4, 4, '\0');
+        covered.replace(fields.certificateEntryAt, 8, 8, '\0');
+    }
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(covered.data()), uInt(covered.size()));
+    WriteLE32(bytes + covered.size(), uint32_t(crc));
+    return true;
+}
+
 } // namespace
 
 extern "C" FILE* __real_fopen(const char* path, const char* mode);
@@ -123,10 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Setup();
     WriteInput(data, size);
     RunInstaller();
-    if (size >= 4) {
-        std::string fixed(reinterpret_cast<const char*>(data), size);
-        unsigned char* bytes = reinterpret_cast<unsigned char*>(fixed.data());
-        WriteLE32(bytes + size - 4, uint32_t(crc32(0, bytes, uInt(size - 4))));
+    std::string fixed(reinterpret_cast<const char*>(data), size);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(fixed.data());
+    if (FixCrc(bytes, size)) {
         WriteInput(bytes, size);
         RunInstaller();
     }
