@@ -204,27 +204,32 @@ case_posix_same_as_windows() {
     expect_same_installation "$posix"
 }
 
-# Signed as a vendor signs it, here with a throw-away certificate, the installer installs as the
-# unsigned one does: each runs in a fresh prefix with the default choices, and the two machines
-# are compared.
-case_signed_same_as_unsigned() {
-    local keys=$run/keys signed=$run/signed/$(basename "$TRAWLIX_INSTALLER")
-    mkdir -p "$keys" "$run/signed"
+# Signs the installer as a vendor does, with a certificate made for this run, into the file given;
+# false, the case failed, when it can't.
+sign_installer() {
+    local out=$1 keys=$run/keys
+    mkdir -p "$keys" "$(dirname "$out")"
     if ! openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" \
         -out "$keys/cert.pem" -subj "/CN=Trawlix test" -days 2 >"$run/openssl.out" 2>&1; then
         fail "openssl could not make a certificate: $(cat "$run/openssl.out")"
-        return
+        return 1
     fi
     if ! osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -n Trawlix \
-        -in "$TRAWLIX_INSTALLER" -out "$signed" >"$run/sign.out" 2>&1; then
+        -in "$TRAWLIX_INSTALLER" -out "$out" >"$run/sign.out" 2>&1; then
         fail "osslsigncode could not sign the installer: $(cat "$run/sign.out")"
-        return
+        return 1
     fi
-    osslsigncode verify -CAfile "$keys/cert.pem" -in "$signed" >"$run/verify.out" 2>&1 ||
+    osslsigncode verify -CAfile "$keys/cert.pem" -in "$out" >"$run/verify.out" 2>&1 ||
         fail "osslsigncode finds the signature bad: $(cat "$run/verify.out")"
+}
+
+# Signed, the installer installs as the unsigned one does: each runs in a fresh prefix with the
+# default choices, and the two machines are compared.
+case_signed_same_as_unsigned() {
+    local signed=$run/signed/$(basename "$TRAWLIX_INSTALLER")
+    sign_installer "$signed" || return
     cmp -s -n "$(stat -c %s "$TRAWLIX_INSTALLER")" "$TRAWLIX_INSTALLER" "$signed" &&
         fail "signing changed nothing inside the installer's own bytes"
-
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
         "${complete[@]}"
     expect_exit 0
@@ -235,6 +240,17 @@ case_signed_same_as_unsigned() {
     expect_exit 0
     expect_installed "$drive_c/Trawlix"
     expect_same_installation "$unsigned"
+}
+
+# A byte of the package changed after signing is still caught, before any dialog.
+case_signed_damaged() {
+    local signed=$run/signed/$(basename "$TRAWLIX_INSTALLER")
+    sign_installer "$signed" || return
+    flip_byte "$signed" $(($(stat -c %s "$TRAWLIX_INSTALLER") / 2))
+    run_installer "$signed" \
+        'message=An error has been detected in the install file!\nInstallation aborted.\n'
+    expect_exit 0
+    expect_untouched
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
