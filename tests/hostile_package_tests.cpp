@@ -106,8 +106,8 @@ SignatureFields FieldsOf(const Bytes& bytes) {
     return FindSignatureFields(bytes.data(), bytes.size());
 }
 
-// Signed installers: every one that still holds the package as packed installs as the unsigned
-// one does; every other fails the check.
+// Installers behind a PE stub, signed: every one that still holds the package as packed installs
+// as the unsigned one does; every other fails the check.
 std::vector<HostileCase> SignedCases() {
     std::vector<HostileCase> cases;
     auto installs = [&cases](const std::string& name, std::function<Bytes()> make) {
@@ -119,6 +119,13 @@ std::vector<HostileCase> SignedCases() {
     for (size_t residue = 0; residue < 8; ++residue)
         installs("SignedWithUnsignedLengthMod8Of" + std::to_string(residue),
                  Signed([](Bytes&, const TestPackage&) {}, residue));
+    // Packed before the packer wrote the CheckSum as zero, an unsigned installer still installs.
+    installs("UnsignedWithTheStubsOwnCheckSum", [] {
+        return BuildPackage(ReadBytes(TRAWLIX_PE_STUB), {{"readme.txt", TextBytes(kReadme)},
+                                                         {"license.txt", TextBytes(kLicense)},
+                                                         {"form.txt", TextBytes(kForm)}})
+            .bytes;
+    });
     installs("SecondSignatureAdded", [] { return AddSignature(Sign(SignableBase(5).bytes)); });
     installs("SignatureRemovedAgain", [] { return RemoveSignature(Sign(SignableBase(5).bytes)); });
     // Fields and bytes outside the package as packed: signing's own to check.
