@@ -88,6 +88,7 @@ SignatureFields FindSignatureFields(const unsigned char* file, uint64_t size) {
 
 bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span) {
     *span = PackageSpan();
+    span->end = size;
     if (size < 4) {
         span->problem = "the file is shorter than its 4-byte CRC-32";
         return false;
@@ -96,7 +97,6 @@ bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span) {
         span->problem = "the file is 2 GiB or larger";
         return false;
     }
-    span->end = size;
     SignatureFields fields = FindSignatureFields(file, size);
     bool isSigned = fields.found && (fields.certificateOffset != 0 || fields.certificateSize != 0);
     uint64_t signatureStart = size;
