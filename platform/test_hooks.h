@@ -38,6 +38,7 @@ using DialogKey = InputKind;
 struct TestControl {
     int id;
     std::string className; // "BUTTON", "EDIT", "STATIC"
+    uint32_t style;
     std::string text;
     bool checked;
     bool enabled;

@@ -207,7 +207,7 @@ TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
     DialogModel model(SampleLayout());
     Control& edit = model.controls()[size_t(IndexOf(model, 12))];
     int columns = model.TextColumns(edit);
-    ASSERT_EQ(columns, 9);
+    ASSERT_EQ(columns, 10);
 
     // Tabbing in selects the whole text, so typing replaces it.
     FocusOn(model, 12);
@@ -322,16 +322,29 @@ TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
     EXPECT_TRUE(ScreenHas(lines, "[>Cancel<]"));
 }
 
+// A dialog partly or wholly off the grid shows the cells of it that are on the grid, and nothing
+// of it wraps round to another row or spills past its own window.
 TEST(DialogModel, DrawingOutsideTheGridIsClipped) {
     DialogModel model(SampleLayout());
     RECT w = model.windowRect();
-    for (int x : {-1000, -30, -1, 5, 70, 1000})
+    std::vector<std::string> alone = Drawn(model);
+    auto cell = [](const std::vector<std::string>& lines, int row, int col) {
+        if (row < 0 || row >= int(lines.size()) || col < 0 || col >= int(lines[size_t(row)].size()))
+            return ' ';
+        return lines[size_t(row)][size_t(col)];
+    };
+    for (int x : {-1000, -30, -1, 5, 70, 1000}) {
         for (int y : {-1000, -3, 0, 8, 1000}) {
             model.Move(x, y, w.right, w.bottom);
             CharGrid grid(24, 80);
             model.Draw(grid);
-            EXPECT_EQ(grid.Lines().size(), 24u);
+            std::vector<std::string> lines = grid.Lines();
+            for (int row = 0; row < 24; ++row)
+                for (int col = 0; col < 80; ++col)
+                    ASSERT_EQ(cell(lines, row, col), cell(alone, row - y, col - x))
+                        << "at (" << x << ", " << y << "), cell " << row << ", " << col;
         }
+    }
 }
 
 } // namespace

@@ -4,18 +4,139 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/windows_api.h"
 #include "platform/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "common/setup_options.h"
+#include "tests/support/desktop_sizes.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+struct TemplateDialog {
+    int id;
+    DLGPROC procedure;
+    const char* title;
+};
+
+const TemplateDialog kTemplateDialogs[] = {
+    {IDD_LICENSE, LicenseDialogProc, "End User License Agreement"},
+    {IDD_OPTIONS, OptionsDialogProc, "Trawlix installation"},
+    {IDD_HELP, SimpleDialogProc, "Trawlix Installation Help"},
+    {IDD_REPLACE, SimpleDialogProc, "Destination already exists!"},
+    {IDD_COMPLETE, SimpleDialogProc, "Installation Complete"},
+};
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '|' && c != '[' && c != ']') {
+            word += c;
+        } else if (!word.empty()) {
+            size_t start = word.find_first_not_of("+->x<");
+            size_t end = word.find_last_not_of("+->x<");
+            if (start != std::string::npos)
+                words.push_back(word.substr(start, end + 1 - start));
+            word.clear();
+        }
+    }
+    return words;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+// What keeps the dialog from being seen whole on its desktop: the window off the desktop, a
+// control outside the window or over another, a frame not clear of what it holds, a word of a
+// text, a label or the caption missing from the screen; empty when it is whole.
+std::string WhatIsNotWhole(TestDialog& dialog, const RECT& desktop) {
+    std::string faults;
+    RECT window{};
+    GetWindowRect(dialog.window(), &window);
+    if (!Inside(window, desktop))
+        faults += "the window is not on the desktop; ";
+    RECT client{window.left + 1, window.top + 1, window.right - 1, window.bottom - 1};
+    std::vector<TestControl> controls = dialog.controls();
+    std::vector<std::string> expected = Words(dialog.title());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const TestControl& a = controls[i];
+        if (!Inside(a.rect, client))
+            faults += "control " + std::to_string(i + 1) + " is outside the window; ";
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const TestControl& b = controls[j];
+            if (!Overlap(a.rect, b.rect))
+                continue;
+            auto isFrame = [](const TestControl& c) {
+                return c.className == "BUTTON" && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
+            };
+            const TestControl* frame = isFrame(a) ? &a : isFrame(b) ? &b : nullptr;
+            const TestControl& held = frame == &a ? b : a;
+            RECT inner = frame != nullptr ? RECT{frame->rect.left + 1, frame->rect.top + 1,
+                                                 frame->rect.right - 1, frame->rect.bottom - 1}
+                                          : RECT{};
+            if (frame == nullptr || !Inside(held.rect, inner))
+                faults += "controls " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                          " overlap; ";
+        }
+        if (a.className != "EDIT" && a.text != "130")
+            for (const std::string& word : Words(a.text))
+                expected.push_back(word);
+    }
+    std::string screen;
+    for (const std::string& line : dialog.screen())
+        screen += line + "\n";
+    std::vector<std::string> shown = Words(screen);
+    for (const std::string& word : expected) {
+        auto found = std::find(shown.begin(), shown.end(), word);
+        if (found == shown.end()) {
+            faults += "\"" + word + "\" is not on the screen; ";
+        } else {
+            shown.erase(found);
+        }
+    }
+    return faults;
+}
+
+// The faults of each template dialog that is not whole on a desktop of cols x rows.
+std::string DialogsNotWhole(int cols, int rows) {
+    RECT desktop{0, 0, cols, rows};
+    SetDesktopRectForTesting(&desktop);
+    std::string faults;
+    for (const TemplateDialog& d : kTemplateDialogs) {
+        ScriptedUser user;
+        user.Then(d.title, [&](TestDialog& dialog) {
+            std::string seen = WhatIsNotWhole(dialog, desktop);
+            if (!seen.empty())
+                faults += std::string(d.title) + ": " + seen + "\n";
+            dialog.Press(DialogKey::Escape);
+        });
+        user.Install();
+        ShowDialog(d.id, d.procedure);
+    }
+    SetDesktopRectForTesting(nullptr);
+    return faults;
+}
+
+// The character at a cell of a screen whose lines have their trailing blanks removed.
+char CellOf(const std::vector<std::string>& screen, int row, int col) {
+    if (row < 0 || row >= int(screen.size()) || col < 0 || col >= int(screen[size_t(row)].size()))
+        return ' ';
+    return screen[size_t(row)][size_t(col)];
+}
 
 class DialogProcedures : public ::testing::Test {
 protected:
@@ -76,6 +197,21 @@ TEST_F(DialogProcedures, EveryDialogOpensCentredWithTheFocusOnItsDefaultButton) 
     }
 }
 
+// The dialogs are laid out smaller on a smaller terminal: whole on every size from the smallest
+// supported one up, and below it clipped, never broken.
+TEST_F(DialogProcedures, EveryDialogIsWholeDownToTheSmallestSupportedTerminal) {
+    for (int cols = kSmallestWholeTerminal.cols; cols <= kRoomyTerminal.cols; ++cols)
+        for (int rows = kSmallestWholeTerminal.rows; rows <= kRoomyTerminal.rows; ++rows)
+            ASSERT_EQ(DialogsNotWhole(cols, rows), "") << cols << " x " << rows;
+    const DesktopSize smaller[] = {{kSmallestWholeTerminal.cols - 1, kSmallestWholeTerminal.rows},
+                                   {kSmallestWholeTerminal.cols, kSmallestWholeTerminal.rows - 1},
+                                   {40, 12},
+                                   {1, 1},
+                                   {0, 0}};
+    for (const DesktopSize& size : smaller)
+        EXPECT_NE(DialogsNotWhole(size.cols, size.rows), "") << size.cols << " x " << size.rows;
+}
+
 TEST_F(DialogProcedures, CenterDialogOnAGivenDesktop) {
     struct Case {
         RECT desktop;
@@ -94,8 +230,19 @@ TEST_F(DialogProcedures, CenterDialogOnAGivenDesktop) {
             MoveWindow(dialog.window(), 3, 3, c.width, c.height, TRUE);
             CenterDialog(dialog.window());
             GetWindowRect(dialog.window(), &placed);
-            // Drawing a dialog that hangs off the desktop clips it.
-            EXPECT_EQ(dialog.screen().size(), size_t(c.desktop.bottom - c.desktop.top));
+            // A dialog that hangs off the desktop shows the part of it that is on the desktop.
+            std::vector<std::string> clipped = dialog.screen();
+            RECT alone{0, 0, c.width, c.height};
+            SetDesktopRectForTesting(&alone);
+            MoveWindow(dialog.window(), 0, 0, c.width, c.height, TRUE);
+            std::vector<std::string> whole = dialog.screen();
+            SetDesktopRectForTesting(&c.desktop);
+            EXPECT_EQ(clipped.size(), size_t(c.desktop.bottom - c.desktop.top));
+            for (int row = 0; row < int(clipped.size()); ++row)
+                for (int col = 0; col < int(c.desktop.right - c.desktop.left); ++col)
+                    ASSERT_EQ(CellOf(clipped, row, col),
+                              CellOf(whole, row - int(placed.top), col - int(placed.left)))
+                        << "row " << row << ", column " << col;
             dialog.Press(DialogKey::Escape);
         });
         user.Install();

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs the sample installer in a real terminal (a tmux pane): declines the licence by Escape and by
-# the close box's key, then accepts it, types a directory, installs, and checks what the screen
-# showed and what landed on disk; then lnkinfo reads the links and Wine the uninstall entry.
+# the close box's key, then accepts it in a terminal of 80 x 24 that is resized while the dialogs
+# are open, types a directory, installs, and checks what the screen showed and what landed on
+# disk; then lnkinfo reads the links and Wine the uninstall entry.
 # Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR
 set -euo pipefail
 installer=$1
 sample=$2
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+# Columns of the screen are characters, its frames line graphics.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 server="trawlix-test-$$"
@@ -16,12 +19,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the installer in a new session "run" on machine $1.
+# Starts the installer in a new session "run" on machine $1, in a terminal of $2 x $3 cells.
 start() {
   tmux -L "$server" kill-session -t run 2>/dev/null || true
   rm -f "$work/exit"
-  tmux -L "$server" -f /dev/null new-session -d -s run -x 100 -y 34 \
-    "cd '$work' && WINEPREFIX='$1' TERM=screen '$installer'; echo \$? > '$work/exit'; sleep 2"
+  tmux -L "$server" -f /dev/null new-session -d -s run -x "${2:-100}" -y "${3:-34}" \
+    "cd '$work' && WINEPREFIX='$1' TERM=screen LANG=C.UTF-8 '$installer'; echo \$? > '$work/exit'; sleep 2"
 }
 
 # Waits for the installer to end (at most 15 s) and checks its exit code 0.
@@ -55,6 +58,22 @@ wait_for() {
 # shows is waited for too.
 expect_screen() { wait_for "$1"; }
 
+# Waits until line $1 of the screen (from 1) shows $2 from column $3 (from 0) on.
+wait_for_at() {
+  local line
+  for _ in $(seq 150); do
+    screen > "$work/screen" 2>/dev/null || true
+    line=$(sed -n "$1p" "$work/screen")
+    [ "${line:$3:${#2}}" = "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "line $1 never showed '$2' at column $3"
+  cat "$work/screen"
+  exit 1
+}
+
+resize() { tmux -L "$server" resize-window -t run -x "$1" -y "$2"; }
+
 keys() { tmux -L "$server" send-keys -t run "$@"; }
 
 for key in Escape F4; do
@@ -66,36 +85,45 @@ for key in Escape F4; do
   [ -z "$(find "$declined/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$key wrote files"; exit 1; }
 done
 
+# The licence is seen whole at 80 x 24, its frame's top left corner in the screen's.
 prefix="$work/prefix"
-start "$prefix"
-wait_for "End User License Agreement"
+start "$prefix" 80 24
+wait_for_at 1 "┌─ End User License Agreement" 0
 expect_screen "[>Accept<]"
 expect_screen "[ Cancel ]"
 expect_screen "F4 [X]"
 expect_screen "If you do not agree with all the terms specified"
+expect_screen "to abort the installation."
+# Resized while it is open, it is laid out again and centred: 86 x 29 cells in 120 x 40 from
+# row 5 and column 17 on, and in 66 x 19 whole again.
+resize 120 40
+wait_for_at 6 "┌─ End User License Agreement" 17
+resize 66 19
+wait_for_at 1 "┌─ End User License Agreement" 0
+expect_screen "[>Accept<]"
 keys PageDown PageDown
 keys Enter
 
-wait_for "Trawlix installation"
+# The options open at the size the terminal has now, and move with it: 52 x 23 in 120 x 40 from
+# row 8 and column 34 on.
+wait_for_at 1 "┌─ Trawlix installation" 7
 expect_screen "Install Location"
 expect_screen "[C:\\Trawlix"
 expect_screen "Install a Start Menu shortcut"
+expect_screen "[>Install<]"
 keys Tab Tab Tab Tab
 keys -l 'C:\Web Spider'
 wait_for "[C:\\Web Spider"
-# A larger terminal is a larger desktop: the next dialog is centred in it.
-tmux -L "$server" resize-window -t run -x 120 -y 40
-sleep 0.3
-wait_for "[C:\\Web Spider"
+resize 120 40
+wait_for_at 9 "┌─ Trawlix installation" 34
+expect_screen "[C:\\Web Spider"
 keys Enter
 
 wait_for "Installation Complete"
 expect_screen "Your installation of Trawlix is complete."
 expect_screen "[>OK<]"
-# 62 x 12 cells centred in 120 x 40: its frame's top row is row 15, from column 30 on.
-caption=$(grep -n "Installation Complete" "$work/screen" | cut -d: -f1)
-[ "$caption" = 15 ] || { echo "caption on row $caption"; cat "$work/screen"; exit 1; }
-[[ "$(sed -n 15p "$work/screen")" =~ ^\ {29}[^\ ] ]] || { echo "not centred"; cat "$work/screen"; exit 1; }
+# 62 x 12 cells centred in 120 x 40: its frame's top row is row 14, from column 29 on.
+wait_for_at 15 "┌─ Installation Complete" 29
 keys Enter
 
 wait_exit

@@ -1,5 +1,7 @@
 #include "platform/dialogs/char_grid.h"
 
+#include <algorithm>
+
 namespace {
 
 char AsciiOf(const Cell& cell) {
@@ -21,10 +23,19 @@ char AsciiOf(const Cell& cell) {
 
 CharGrid::CharGrid(int rows, int cols)
     : rows_(rows > 0 ? rows : 0), cols_(cols > 0 ? cols : 0),
-      cells_(size_t(rows_) * size_t(cols_)) {}
+      cells_(size_t(rows_) * size_t(cols_)) {
+    ClipToGrid();
+}
+
+void CharGrid::ClipTo(int top, int left, int bottom, int right) {
+    clipTop_ = std::max(0, top);
+    clipLeft_ = std::max(0, left);
+    clipBottom_ = std::min(rows_, bottom);
+    clipRight_ = std::min(cols_, right);
+}
 
 void CharGrid::Put(int row, int col, char character, uint8_t style) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
+    if (row < clipTop_ || row >= clipBottom_ || col < clipLeft_ || col >= clipRight_)
         return;
     Cell& cell = cells_[size_t(row) * size_t(cols_) + size_t(col)];
     cell.character = character;
@@ -34,7 +45,7 @@ void CharGrid::Put(int row, int col, char character, uint8_t style) {
 
 void CharGrid::PutLine(int row, int col, Line line, uint8_t style) {
     Put(row, col, ' ', style);
-    if (row >= 0 && row < rows_ && col >= 0 && col < cols_)
+    if (row >= clipTop_ && row < clipBottom_ && col >= clipLeft_ && col < clipRight_)
         cells_[size_t(row) * size_t(cols_) + size_t(col)].line = line;
 }
 
@@ -50,7 +61,7 @@ void CharGrid::Fill(int top, int left, int bottom, int right, uint8_t style) {
 }
 
 void CharGrid::Frame(int top, int left, int bottom, int right, uint8_t style) {
-    if (bottom - top < 1 || right - left < 1)
+    if (bottom - top < 2 || right - left < 2)
         return;
     for (int col = left + 1; col < right - 1; ++col) {
         PutLine(top, col, Line::Horizontal, style);

@@ -1,5 +1,5 @@
-// A rectangle of character cells that dialogs draw into and a screen shows; drawing outside it is
-// clipped.
+// A rectangle of character cells that dialogs draw into and a screen shows; drawing outside it, or
+// outside the clip rectangle set, is clipped.
 #pragma once
 
 #include "platform/internal_header.h"
@@ -45,10 +45,15 @@ public:
         return cells_[size_t(row) * size_t(cols_) + size_t(col)];
     }
 
+    // Draws from now on only inside top..bottom, left..right (exclusive), within the grid.
+    void ClipTo(int top, int left, int bottom, int right);
+    void ClipToGrid() { ClipTo(0, 0, rows_, cols_); }
+
     void Put(int row, int col, char character, uint8_t style = cell_style::kPlain);
     void PutLine(int row, int col, Line line, uint8_t style = cell_style::kPlain);
     void PutText(int row, int col, const std::string& text, uint8_t style = cell_style::kPlain);
     void Fill(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
+    // A frame on the rectangle's edge; none on one narrower or lower than two cells.
     void Frame(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
 
     // The rows as plain text, frames in ASCII, trailing blanks removed.
@@ -57,5 +62,6 @@ public:
 private:
     int rows_;
     int cols_;
+    int clipTop_ = 0, clipLeft_ = 0, clipBottom_ = 0, clipRight_ = 0;
     std::vector<Cell> cells_;
 };

@@ -118,7 +118,7 @@ public:
             const Control& c = model.controls()[i];
             RECT r{c.rect.left + w.left + 1, c.rect.top + w.top + 1, c.rect.right + w.left + 1,
                    c.rect.bottom + w.top + 1};
-            seen.push_back(TestControl{c.id, c.className, c.text, c.checked, c.enabled(),
+            seen.push_back(TestControl{c.id, c.className, c.style, c.text, c.checked, c.enabled(),
                                        int(i) == model.focus(), r});
         }
         return seen;
@@ -156,15 +156,30 @@ private:
 };
 #endif
 
+// Lays the dialog out for the desktop it has now and centres it there.
+void FitToDesktop(DialogModel& model) {
+    RECT desktop = DesktopRect();
+    model.Fit(desktop.right - desktop.left, desktop.bottom - desktop.top);
+    RECT box = model.windowRect();
+    int width = box.right - box.left;
+    int height = box.bottom - box.top;
+    model.Move((desktop.right - width - desktop.left) / 2,
+               (desktop.bottom - height - desktop.top) / 2, width, height);
+}
+
 void RunInTerminal(OpenDialog& dialog) {
     while (!dialog.model.ended()) {
         terminal_screen::Show(Compose(), dialog.model.CaretCell());
         Input input{InputKind::Tab};
         terminal_screen::Event event = terminal_screen::Next(input);
-        if (event == terminal_screen::Event::Lost)
+        if (event == terminal_screen::Event::Lost) {
             dialog.model.End(-1);
-        else if (event == terminal_screen::Event::Input)
+        } else if (event == terminal_screen::Event::Resized) {
+            for (OpenDialog* open : openDialogs)
+                FitToDesktop(open->model);
+        } else {
             Deliver(dialog, input);
+        }
     }
 }
 
@@ -177,6 +192,8 @@ INT_PTR RunModal(OpenDialog& dialog, LPARAM initParam) {
         openDialogs.pop_back();
         return -1;
     }
+    RECT desktop = DesktopRect();
+    dialog.model.Fit(desktop.right - desktop.left, desktop.bottom - desktop.top);
     HWND first =
         dialog.model.focus() >= 0
             ? reinterpret_cast<HWND>(&dialog.model.controls()[size_t(dialog.model.focus())])
@@ -352,12 +369,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
         return IDOK;
     OpenDialog dialog{DialogModel(MessageBoxLayout(shownText, shownCaption)), MessageBoxProcedure,
                       true};
-    RECT desktop = DesktopRect();
-    RECT box = dialog.model.windowRect();
-    int width = box.right - box.left;
-    int height = box.bottom - box.top;
-    dialog.model.Move((desktop.right - width - desktop.left) / 2,
-                      (desktop.bottom - height - desktop.top) / 2, width, height);
+    FitToDesktop(dialog.model);
     RunModal(dialog, 0);
     return IDOK;
 }

@@ -1,8 +1,10 @@
 #include "platform/dialogs/dialog_model.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/api/dialogs.h"
+#include "platform/dialogs/dialog_fit.h"
 
 const char kCloseKeyName[] = "F4";
 
@@ -12,6 +14,11 @@ constexpr WPARAM kClicked = 0;      // BN_CLICKED
 constexpr WPARAM kChanged = 0x0300; // EN_CHANGE
 constexpr int kTabWidth = 8;        // an edit's tab stops: 32 dialog units
 constexpr long kWheelLines = 3;
+// The least a dialog laid out smaller leaves an edit: a few characters of a one-line box, and
+// of the licence box enough to read and three lines with its scroll bar.
+constexpr int kNarrowestLineEdit = 12;
+constexpr int kNarrowestTextBox = 32;
+constexpr int kFewestTextBoxRows = 3;
 
 // Dialog units to cells, rounded to the nearest cell as Windows rounds them to pixels.
 int ToCells(int units, int perCell) {
@@ -93,52 +100,12 @@ void WrapInto(std::string line, size_t width, std::vector<std::string>& out) {
     out.push_back(line);
 }
 
-// Drawing inside a dialog's client area: everything outside it is clipped.
-struct ClientPainter {
-    CharGrid& grid;
-    RECT clip; // screen cells
-
-    bool Inside(int row, int col) const {
-        return row >= clip.top && row < clip.bottom && col >= clip.left && col < clip.right;
-    }
-    void Put(int row, int col, char c, uint8_t style) const {
-        if (Inside(row, col))
-            grid.Put(row, col, c, style);
-    }
-    void PutLine(int row, int col, Line line, uint8_t style) const {
-        if (Inside(row, col))
-            grid.PutLine(row, col, line, style);
-    }
-    void Text(int row, int col, const std::string& text, uint8_t style) const {
-        for (size_t i = 0; i < text.size(); ++i)
-            Put(row, col + int(i), text[i], style);
-    }
-    void Frame(const RECT& r, uint8_t style) const {
-        if (r.right - r.left < 2 || r.bottom - r.top < 2)
-            return;
-        for (int col = r.left + 1; col < r.right - 1; ++col) {
-            PutLine(r.top, col, Line::Horizontal, style);
-            PutLine(r.bottom - 1, col, Line::Horizontal, style);
-        }
-        for (int row = r.top + 1; row < r.bottom - 1; ++row) {
-            PutLine(row, r.left, Line::Vertical, style);
-            PutLine(row, r.right - 1, Line::Vertical, style);
-        }
-        PutLine(r.top, r.left, Line::TopLeft, style);
-        PutLine(r.top, r.right - 1, Line::TopRight, style);
-        PutLine(r.bottom - 1, r.left, Line::BottomLeft, style);
-        PutLine(r.bottom - 1, r.right - 1, Line::BottomRight, style);
-    }
-};
-
 const char* const kIconGlyph[] = {"\\|/", "-*-", "/|\\"};
 
 } // namespace
 
-DialogModel::DialogModel(const DialogLayout& layout) : title_(layout.title), style_(layout.style) {
-    int width = std::max(1, ToCells(layout.cx, 4)) + 2;
-    int height = std::max(1, ToCells(layout.cy, 8)) + 2;
-    window_ = RECT{0, 0, width, height};
+DialogModel::DialogModel(const DialogLayout& layout)
+    : title_(layout.title), style_(layout.style), cx_(layout.cx), cy_(layout.cy) {
     for (const ControlLayout& item : layout.controls) {
         Control control;
         control.id = item.id;
@@ -146,16 +113,152 @@ DialogModel::DialogModel(const DialogLayout& layout) : title_(layout.title), sty
         control.className = item.className;
         control.style = item.style;
         control.text = item.text;
-        int left = ToCells(item.x, 4);
-        int top = ToCells(item.y, 8);
-        int right = std::max(left + 1, ToCells(item.x + item.cx, 4));
-        int bottom = std::max(top + 1, ToCells(item.y + item.cy, 8));
-        control.rect = RECT{left, top, right, bottom};
+        control.units = RECT{item.x, item.y, item.x + item.cx, item.y + item.cy};
         controls_.push_back(control);
     }
+    window_ = RECT{0, 0, 0, 0};
+    Fit(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     for (size_t i = 0; i < controls_.size() && focus_ < 0; ++i)
         if (controls_[i].tabStop() && controls_[i].enabled())
             focus_ = int(i);
+}
+
+namespace {
+
+// The smallest group box that holds each control, so that it stays inside the frame.
+std::vector<int> EnclosingFrames(const std::vector<Control>& controls) {
+    std::vector<int> frames(controls.size(), -1);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const RECT& inner = controls[i].units;
+        long best = 0;
+        for (size_t g = 0; g < controls.size(); ++g) {
+            const RECT& outer = controls[g].units;
+            if (g == i || controls[g].kind != ControlKind::GroupBox || inner.left < outer.left ||
+                inner.top < outer.top || inner.right > outer.right || inner.bottom > outer.bottom)
+                continue;
+            long area = long(outer.right - outer.left) * long(outer.bottom - outer.top);
+            if (frames[i] < 0 || area < best) {
+                frames[i] = int(g);
+                best = area;
+            }
+        }
+    }
+    return frames;
+}
+
+// Cells across that a control's content takes whatever the scale. A text wraps, never inside a
+// word; beside another control, as in a table, it keeps whole the lines the template had room for.
+int ColumnsNeeded(const Control& control, bool besideAnother) {
+    switch (control.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+        return int(control.text.size()) + 4;
+    case ControlKind::CheckBox:
+        return 3 + int(control.text.size());
+    case ControlKind::GroupBox:
+        return control.text.empty() ? 2 : int(control.text.size()) + 4;
+    case ControlKind::Text: {
+        size_t longestLine = 0;
+        size_t longestWord = 0;
+        for (const std::string& line : SplitLines(control.text)) {
+            longestLine = std::max(longestLine, line.size());
+            size_t start = 0;
+            while (start < line.size()) {
+                size_t blank = std::min(line.find(' ', start), line.size());
+                longestWord = std::max(longestWord, blank - start);
+                start = blank + 1;
+            }
+        }
+        int natural = ToCells(control.units.right, 4) - ToCells(control.units.left, 4);
+        if (besideAnother)
+            return std::max({1, int(longestWord), std::min(int(longestLine), natural)});
+        return std::max(1, int(longestWord));
+    }
+    case ControlKind::Icon:
+        return 3;
+    case ControlKind::LineEdit:
+        return kNarrowestLineEdit;
+    case ControlKind::TextBox:
+        return kNarrowestTextBox;
+    }
+    return 1;
+}
+
+int RowsNeeded(const Control& control, int columns) {
+    switch (control.kind) {
+    case ControlKind::Icon:
+        return 3;
+    case ControlKind::GroupBox:
+        return 2;
+    case ControlKind::TextBox:
+        return 2 + kFewestTextBoxRows;
+    case ControlKind::Text: {
+        std::vector<std::string> lines;
+        for (const std::string& line : SplitLines(control.text))
+            WrapInto(line, size_t(std::max(1, columns)), lines);
+        return int(lines.size());
+    }
+    default:
+        return 1;
+    }
+}
+
+// Two controls apart in the template stay apart: side by side or one above the other, whichever
+// way more cells part them at the natural scale.
+void KeepApart(const std::vector<Control>& controls, std::vector<AxisSpan>& across,
+               std::vector<AxisSpan>& down) {
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = 0; j < controls.size(); ++j) {
+            const RECT& a = controls[i].units;
+            const RECT& b = controls[j].units;
+            double columnsApart = double(std::max(b.left - a.right, a.left - b.right)) / 4;
+            double rowsApart = double(std::max(b.top - a.bottom, a.top - b.bottom)) / 8;
+            if (a.right <= b.left && columnsApart >= rowsApart)
+                across[j].after.push_back(int(i));
+            else if (a.bottom <= b.top && rowsApart > columnsApart)
+                down[j].after.push_back(int(i));
+        }
+    }
+}
+
+} // namespace
+
+void DialogModel::Fit(int cols, int rows) {
+    std::vector<int> frames = EnclosingFrames(controls_);
+    std::vector<AxisSpan> across;
+    std::vector<AxisSpan> down;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Control& control = controls_[i];
+        across.push_back(AxisSpan{control.units.left, control.units.right, 1, frames[i], {}});
+        down.push_back(AxisSpan{control.units.top, control.units.bottom, 1, frames[i], {}});
+    }
+    KeepApart(controls_, across, down);
+    std::vector<bool> besideAnother(controls_.size(), false);
+    for (const AxisSpan& span : across)
+        for (int before : span.after)
+            besideAnother[size_t(before)] = true;
+    for (size_t i = 0; i < controls_.size(); ++i)
+        across[i].need = ColumnsNeeded(controls_[i], besideAnother[i]);
+    AxisCells columns = FitAxis(across, cx_, 4, cols - 2);
+    // A text runs on to the dialog's edge before it wraps (cells are wider than the template
+    // font's letters).
+    for (size_t i = 0; i < controls_.size(); ++i)
+        down[i].need = RowsNeeded(controls_[i], columns.extent - columns.spans[i].first);
+    AxisCells lines = FitAxis(down, cy_, 8, rows - 2);
+    for (size_t i = 0; i < controls_.size(); ++i)
+        controls_[i].rect = RECT{columns.spans[i].first, lines.spans[i].first,
+                                 columns.spans[i].second, lines.spans[i].second};
+    // The caption's row: a corner and a rule each side of the title, and the close box.
+    int captionColumns = int(title_.size()) + 4 + (hasCloseBox() ? 7 : 0);
+    window_ = RECT{window_.left, window_.top,
+                   window_.left + std::max({1, columns.extent, captionColumns}) + 2,
+                   window_.top + std::max(1, lines.extent) + 2};
+    for (Control& control : controls_) {
+        if (control.kind == ControlKind::LineEdit)
+            KeepCaretVisible(control);
+        else if (control.kind == ControlKind::TextBox)
+            ScrollBox(control, 0);
+    }
 }
 
 void DialogModel::Move(int x, int y, int width, int height) {
@@ -253,17 +356,6 @@ int DialogModel::HitTest(int row, int col) const {
             return int(i);
     }
     return -1;
-}
-
-bool DialogModel::RowTaken(int row, int left, int right, size_t except) const {
-    for (size_t i = 0; i < controls_.size(); ++i) {
-        if (i == except || controls_[i].kind == ControlKind::GroupBox)
-            continue;
-        RECT r = ScreenRect(controls_[i]);
-        if (row >= r.top && row < r.bottom && left < r.right && right > r.left)
-            return true;
-    }
-    return false;
 }
 
 bool DialogModel::OnCloseBox(int row, int col) const {
@@ -448,15 +540,21 @@ std::optional<Command> DialogModel::Handle(const Input& input) {
 
 void DialogModel::Draw(CharGrid& grid) const {
     const RECT& w = window_;
+    grid.ClipTo(w.top, w.left, w.bottom, w.right);
     grid.Fill(w.top, w.left, w.bottom, w.right);
     grid.Frame(w.top, w.left, w.bottom, w.right);
-    grid.PutText(w.top, w.left + 2, " " + title_ + " ", cell_style::kBold);
+    // The caption keeps clear of the corner, the close box of the caption.
+    int captionEnd = w.right - 1;
     if (hasCloseBox()) {
         std::string key = std::string(" ") + kCloseKeyName + " ";
-        grid.PutText(w.top, w.right - 4 - int(key.size()), key);
+        captionEnd = w.right - 4 - int(key.size());
+        grid.PutText(w.top, captionEnd, key);
         grid.PutText(w.top, w.right - 4, "[X]", cell_style::kBold);
     }
-    ClientPainter paint{grid, RECT{w.left + 1, w.top + 1, w.right - 1, w.bottom - 1}};
+    grid.ClipTo(w.top, w.left, w.bottom, captionEnd);
+    grid.PutText(w.top, w.left + 2, " " + title_ + " ", cell_style::kBold);
+    RECT client{w.left + 1, w.top + 1, w.right - 1, w.bottom - 1};
+    grid.ClipTo(client.top, client.left, client.bottom, client.right);
     int marked = DefaultButton();
     for (size_t i = 0; i < controls_.size(); ++i) {
         const Control& control = controls_[i];
@@ -473,22 +571,22 @@ void DialogModel::Draw(CharGrid& grid) const {
                 (isDefault ? "[>" : "[ ") + control.text + (isDefault ? "<]" : " ]");
             int col = r.left + std::max(0, (width - int(label.size())) / 2);
             int row = r.top + (r.bottom - r.top - 1) / 2;
-            paint.Text(row, col, label, uint8_t(focusStyle | (isDefault ? cell_style::kBold : 0)));
+            grid.PutText(row, col, label,
+                         uint8_t(focusStyle | (isDefault ? cell_style::kBold : 0)));
             break;
         }
         case ControlKind::CheckBox:
-            paint.Text(r.top, r.left, control.checked ? "[x]" : "[ ]", style);
-            paint.Text(r.top, r.left + 3, control.text, focusStyle);
+            grid.PutText(r.top, r.left, control.checked ? "[x]" : "[ ]", style);
+            grid.PutText(r.top, r.left + 3, control.text, focusStyle);
             break;
         case ControlKind::GroupBox:
-            paint.Frame(r, style);
+            grid.Frame(r.top, r.left, r.bottom, r.right, style);
             if (!control.text.empty())
-                paint.Text(r.top, r.left + 1, " " + control.text + " ", style);
+                grid.PutText(r.top, r.left + 1, " " + control.text + " ", style);
             break;
         case ControlKind::Text: {
-            // Cells are wider than the template font's letters, so a line may run on to the
-            // dialog's edge before it wraps.
-            int room = std::max(1, int(paint.clip.right) - int(r.left));
+            // As Fit measured it: on to the dialog's edge.
+            int room = std::max(1, int(client.right) - int(r.left));
             std::vector<std::string> lines;
             for (const std::string& line : SplitLines(control.text))
                 WrapInto(line, size_t(room), lines);
@@ -500,55 +598,53 @@ void DialogModel::Draw(CharGrid& grid) const {
                     col += (width - length) / 2;
                 else if (align == SS_RIGHT && length < width)
                     col += width - length;
-                int row = r.top + int(n);
-                // Below its own rectangle a text goes on only over cells no other control has.
-                if (row >= r.bottom && RowTaken(row, col, col + length, i))
-                    break;
-                paint.Text(row, col, lines[n], style);
+                grid.PutText(r.top + int(n), col, lines[n], style);
             }
             break;
         }
         case ControlKind::Icon: {
             int col = r.left + std::max(0, (width - 3) / 2);
             for (int n = 0; n < 3; ++n)
-                paint.Text(r.top + n, col, kIconGlyph[n], style);
+                grid.PutText(r.top + n, col, kIconGlyph[n], style);
             break;
         }
         case ControlKind::LineEdit: {
             int columns = TextColumns(control);
-            paint.Put(r.top, r.left, '[', style);
-            paint.Put(r.top, r.right - 1, ']', style);
+            grid.Put(r.top, r.left, '[', style);
+            grid.Put(r.top, r.right - 1, ']', style);
             std::string shown = control.scroll < control.text.size()
                                     ? control.text.substr(control.scroll, size_t(columns))
                                     : std::string();
             shown.resize(size_t(columns), ' ');
             uint8_t textStyle = (focused && control.allSelected) ? cell_style::kReverse : style;
-            paint.Text(r.top, r.left + 1, shown, textStyle);
+            grid.PutText(r.top, r.left + 1, shown, textStyle);
             break;
         }
         case ControlKind::TextBox: {
-            paint.Frame(r, focused ? uint8_t(style | cell_style::kBold) : style);
+            grid.Frame(r.top, r.left, r.bottom, r.right,
+                       focused ? uint8_t(style | cell_style::kBold) : style);
             std::vector<std::string> lines = WrappedLines(control);
             int rows = TextRows(control);
             for (int n = 0; n < rows && control.scroll + size_t(n) < lines.size(); ++n)
-                paint.Text(r.top + 1 + n, r.left + 2, lines[control.scroll + size_t(n)], style);
+                grid.PutText(r.top + 1 + n, r.left + 2, lines[control.scroll + size_t(n)], style);
             if (control.style & WS_VSCROLL) {
                 int col = r.right - 2;
                 int last = std::max(0, int(lines.size()) - rows);
                 for (int n = 0; n < rows; ++n)
-                    paint.PutLine(r.top + 1 + n, col, Line::ScrollTrack, style);
+                    grid.PutLine(r.top + 1 + n, col, Line::ScrollTrack, style);
                 if (rows >= 3) {
                     int track = rows - 2;
                     int thumb = last == 0 ? 0 : int(long(track - 1) * long(control.scroll) / last);
-                    paint.Put(r.top + 1 + 1 + thumb, col, '#', style);
+                    grid.Put(r.top + 1 + 1 + thumb, col, '#', style);
                 }
-                paint.Put(r.top + 1, col, '^', style);
-                paint.Put(r.top + rows, col, 'v', style);
+                grid.Put(r.top + 1, col, '^', style);
+                grid.Put(r.top + rows, col, 'v', style);
             }
             break;
         }
         }
     }
+    grid.ClipToGrid();
 }
 
 std::optional<std::pair<int, int>> DialogModel::CaretCell() const {

@@ -1,7 +1,8 @@
 // A dialog window of the terminal dialog manager, apart from any terminal: its controls from the
 // template, keyboard focus, the keys and mouse events a user gives, and its drawing into a grid.
 //
-// Geometry: one dialog unit is a quarter of a character cell across and an eighth of one down.
+// Geometry: one dialog unit is a quarter of a character cell across and an eighth of one down, as
+// long as the dialog fits the desktop; a dialog that does not is laid out smaller (dialog_fit.h).
 // Screen coordinates are character cells, (0, 0) at the terminal's top-left corner, so the
 // rectangles of GetWindowRect and MoveWindow are in cells and CenterDialog centres on cells.
 // A dialog's window is its client area (the template's size in cells) with a one-cell frame; the
@@ -55,7 +56,8 @@ struct Control {
     uint32_t style = 0;
     std::string text;
     bool checked = false;
-    RECT rect = {}; // client cells, right and bottom exclusive
+    RECT rect = {};  // client cells, right and bottom exclusive
+    RECT units = {}; // the template's rectangle, in dialog units
 
     bool enabled() const { return (style & WS_DISABLED) == 0; }
     bool tabStop() const { return (style & WS_TABSTOP) != 0; }
@@ -109,12 +111,15 @@ extern const char kCloseKeyName[];
 
 class DialogModel {
 public:
+    // Laid out at the natural scale.
     explicit DialogModel(const DialogLayout& layout);
 
     const std::string& title() const { return title_; }
     bool hasCloseBox() const { return (style_ & WS_SYSMENU) != 0; }
     RECT windowRect() const { return window_; }
     void Move(int x, int y, int width, int height);
+    // Lays the dialog out again for a desktop of cols x rows cells, its top-left corner kept.
+    void Fit(int cols, int rows);
 
     std::vector<Control>& controls() { return controls_; }
     const std::vector<Control>& controls() const { return controls_; }
@@ -151,7 +156,6 @@ private:
     int DefaultButton() const;
     int HitTest(int row, int col) const;
     bool OnCloseBox(int row, int col) const;
-    bool RowTaken(int row, int left, int right, size_t except) const;
     std::optional<Command> Click(int index);
     std::optional<Command> EditKey(Control& control, const Input& input);
     void ScrollBox(Control& control, long lines);
@@ -160,6 +164,7 @@ private:
 
     std::string title_;
     uint32_t style_;
+    int cx_, cy_; // dialog units
     RECT window_;
     std::vector<Control> controls_;
     int focus_ = -1;

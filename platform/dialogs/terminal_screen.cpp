@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <locale.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace terminal_screen {
@@ -146,6 +147,11 @@ bool Open() {
         mouseinterval(0);
     } else {
         reset_prog_mode();
+        // The window may have been resized while the shell had the terminal.
+        winsize size;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+            (size.ws_row != LINES || size.ws_col != COLS))
+            resizeterm(size.ws_row, size.ws_col);
         refresh();
     }
     active = true;
