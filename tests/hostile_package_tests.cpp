@@ -508,16 +508,16 @@ std::vector<HostileCase> Cases() {
                          0,
                          1,
                          1});
-    const std::vector<std::pair<std::string, std::string>> accepted = {
-        {"ThirtyOneWithNul", std::string(31, 'n')},
-        {"GarbageAfterNul", std::string("ok.txt\0junk after", 17)},
-        {"LeadingDot", ".profile"},
-        {"DotsInside", "...a"},
-        {"DeviceLikeStem", "CONFIG.SYS"},
-        {"EightBit", "na\xefve.txt"},
+    // The name on disk is the name in the machine's code page (1252 here) as UTF-8.
+    const std::vector<std::tuple<std::string, std::string, std::string>> accepted = {
+        {"ThirtyOneWithNul", std::string(31, 'n'), std::string(31, 'n')},
+        {"GarbageAfterNul", std::string("ok.txt\0junk after", 17), "ok.txt"},
+        {"LeadingDot", ".profile", ".profile"},
+        {"DotsInside", "...a", "...a"},
+        {"DeviceLikeStem", "CONFIG.SYS", "CONFIG.SYS"},
+        {"EightBit", "na\xefve.txt", "na\xc3\xafve.txt"},
     };
-    for (const auto& [label, field] : accepted) {
-        std::string name = field.substr(0, field.find('\0'));
+    for (const auto& [label, field, name] : accepted) {
         cases.push_back({"NameAccepted" + label,
                          WithMiddleName(field),
                          0,

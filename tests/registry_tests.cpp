@@ -240,14 +240,18 @@ TEST(WineRegistryFile, RefusesTextThatIsNotAWineHive) {
 }
 
 TEST(RegisterEntries, WriteTheUninstallEntryAsWineStoresIt) {
+    // The directory in the machine's code page (1252 here), and in UTF-8.
     struct Case {
         const char* installDir;
+        const char* shown;
         const char* uninstallString; // as the file spells it
     } const cases[] = {
-        {"C:\\Trawlix", "\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\""},
-        {"C:\\Program Files\\Trawlix Web",
+        {"C:\\Trawlix", "C:\\Trawlix", "\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\""},
+        {"C:\\Program Files\\Trawlix Web", "C:\\Program Files\\Trawlix Web",
          "\"\\\"C:\\\\Program Files\\\\Trawlix Web\\\\uninstall.exe\\\"\""},
-        {"D:\\Sp\xc3\xa9"
+        {"D:\\Sp\xe9"
+         "cial",
+         "D:\\Sp\xc3\xa9"
          "cial",
          "\"\\\"D:\\\\Sp\\x00e9"
          "cial\\\\uninstall.exe\\\"\""},
@@ -269,7 +273,7 @@ TEST(RegisterEntries, WriteTheUninstallEntryAsWineStoresIt) {
         ASSERT_TRUE(hive.GetRawValue(kUninstallKey, "UninstallString", &raw));
         EXPECT_EQ(raw, c.uninstallString);
         ASSERT_TRUE(hive.GetString(kUninstallKey, "UninstallString", &value));
-        EXPECT_EQ(value, "\"" + std::string(c.installDir) + "\\uninstall.exe\"");
+        EXPECT_EQ(value, "\"" + std::string(c.shown) + "\\uninstall.exe\"");
         // The application's path key begins with a backslash: refused, so nothing else is there.
         EXPECT_EQ(hive.SectionCount(), 1u);
         EXPECT_FALSE(hive.HasKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths"));

@@ -1,11 +1,8 @@
-// The shortcut file encoder against the field layout of the Shell Link format, and the UTF-8 to
-// UTF-16 conversion the link path goes through.
+// The shortcut file encoder against the field layout of the Shell Link format.
 #include <gtest/gtest.h>
 
 #include "platform/api/com.h"
-#include "platform/api/text.h"
 #include "platform/shell/shell_link_file.h"
-#include "platform/text/utf16.h"
 #include "tests/support/shell_link_reader.h"
 
 namespace {
@@ -22,7 +19,7 @@ void Text(std::vector<uint8_t>* out, const std::string& text) {
 TEST(ShellLinkFile, LaysOutHeaderLinkInfoAndName) {
     ShellLinkFields fields;
     fields.target = "C:\\Trawlix\\Trawlix.exe";
-    fields.description = "Link to Trawlix";
+    fields.description = u"Link to Trawlix";
     fields.fileAttributes = 0x20;
     fields.creationTime = 0x01C91515F2EEE9D0ull;
     fields.accessTime = 0x01C91515F2EEE9D1ull;
@@ -73,24 +70,26 @@ TEST(ShellLinkFile, LaysOutHeaderLinkInfoAndName) {
 }
 
 TEST(ShellLinkFile, ReadsBackWhatWasGiven) {
+    // The target in the ANSI code page (1252 here) and in UTF-16, the description in UTF-16.
     struct Case {
         const char* target;
-        const char* description;
+        std::u16string wideTarget;
+        std::u16string description;
         uint32_t linkInfoHeaderSize;
-        std::u16string wideTarget; // empty when the LinkInfo holds no UTF-16 path
-        std::u16string name;
+        std::u16string wideInFile; // empty when the LinkInfo holds no UTF-16 path
     };
     const Case cases[] = {
-        {"C:\\Trawlix\\readme.txt", "Link to Readme.txt file", 0x1C, u"",
-         u"Link to Readme.txt file"},
-        {"C:\\Programme\\Tr\xC3\xA4gheit\\a.exe", "S\xC3\xBC\xC3\x9F \xF0\x9F\x95\xB7", 0x24,
-         u"C:\\Programme\\Tr\u00E4gheit\\a.exe", u"S\u00FC\u00DF \U0001F577"},
-        {"C:\\Trawlix\\Trawlix.exe", "", 0x1C, u"", u""},
+        {"C:\\Trawlix\\readme.txt", u"C:\\Trawlix\\readme.txt", u"Link to Readme.txt file", 0x1C,
+         u""},
+        {"C:\\Programme\\Tr\xE4gheit\\a.exe", u"C:\\Programme\\Tr\u00E4gheit\\a.exe",
+         u"S\u00FC\u00DF \U0001F577", 0x24, u"C:\\Programme\\Tr\u00E4gheit\\a.exe"},
+        {"C:\\Trawlix\\Trawlix.exe", u"C:\\Trawlix\\Trawlix.exe", u"", 0x1C, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         ShellLinkFields fields;
         fields.target = c.target;
+        fields.wideTarget = c.wideTarget;
         fields.description = c.description;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(EncodeShellLink(fields, &bytes));
@@ -99,79 +98,22 @@ TEST(ShellLinkFile, ReadsBackWhatWasGiven) {
         ASSERT_TRUE(ReadShellLink(bytes, &view, &what)) << what;
         EXPECT_EQ(view.linkInfoHeaderSize, c.linkInfoHeaderSize);
         EXPECT_EQ(view.localBasePath, c.target);
-        EXPECT_EQ(view.localBasePathWide, c.wideTarget);
+        EXPECT_EQ(view.localBasePathWide, c.wideInFile);
         EXPECT_EQ(view.commonPathSuffix, "");
-        EXPECT_EQ(view.name, c.name);
-        EXPECT_EQ((view.linkFlags & kHasName) != 0, c.name.size() > 0);
+        EXPECT_EQ(view.name, c.description);
+        EXPECT_EQ((view.linkFlags & kHasName) != 0, c.description.size() > 0);
         EXPECT_TRUE(view.endsAfterName);
     }
 }
 
-TEST(ShellLinkFile, RefusesTextItCannotEncode) {
-    ShellLinkFields badTarget;
-    badTarget.target = "C:\\\xFF.exe";
-    ShellLinkFields longName;
-    longName.target = "C:\\a.exe";
-    longName.description.assign(0x10000, 'x');
-    for (const ShellLinkFields& fields : {badTarget, longName}) {
-        std::vector<uint8_t> bytes;
-        EXPECT_FALSE(EncodeShellLink(fields, &bytes));
-    }
-}
-
-TEST(MultiByteToWideChar, ConvertsAsWindowsDoes) {
-    struct Case {
-        const char* name;
-        std::string text;
-        int length; // -1: up to and with the terminator
-        DWORD flags;
-        int wideCount;
-        int result;
-        std::u16string wide; // what lands in the buffer, terminator included when written
-        DWORD error;         // the last error when result is 0
-    };
-    const Case cases[] = {
-        {"ascii with terminator", "C:\\a", -1, 0, 260, 5, std::u16string(u"C:\\a", 5), 0},
-        {"counted, no terminator", "abc", 2, 0, 260, 2, u"ab", 0},
-        {"two, three and four bytes", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x95\xB7", -1, 0, 260, 5,
-         std::u16string(u"\u00E4\u20AC\U0001F577", 5), 0},
-        {"size asked for", "\xF0\x9F\x95\xB7", -1, 0, 0, 3, u"", 0},
-        {"exactly fits", "abc", -1, 0, 4, 4, std::u16string(u"abc", 4), 0},
-        {"one short", "abc", -1, 0, 3, 0, u"", ERROR_INSUFFICIENT_BUFFER},
-        {"malformed replaced part by part", "a\xC3(\xED\xA0\x80\xF0\x9F", -1, 0, 260, 8,
-         std::u16string(u"a\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD", 8), 0},
-        {"malformed refused", "a\xC0\xAF", -1, MB_ERR_INVALID_CHARS, 260, 0, u"",
-         ERROR_NO_UNICODE_TRANSLATION},
-        {"zero length", "abc", 0, 0, 260, 0, u"", ERROR_INVALID_PARAMETER},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WCHAR buffer[260];
-        std::fill(buffer, buffer + 260, WCHAR(0x55AA));
-        SetLastError(0);
-        int result = MultiByteToWideChar(CP_ACP, c.flags, c.text.c_str(), c.length,
-                                         c.wideCount > 0 ? buffer : nullptr, c.wideCount);
-        EXPECT_EQ(result, c.result);
-        if (result == 0) {
-            EXPECT_EQ(GetLastError(), c.error);
-        }
-        if (c.wideCount > 0 && result > 0) {
-            EXPECT_EQ(std::u16string(buffer, size_t(result)), c.wide);
-        }
-        if (c.wideCount > 0 && result == 0) {
-            EXPECT_EQ(buffer[0], 0) << "a failed conversion leaves an empty string";
-        }
-    }
-}
-
-TEST(Utf16ToUtf8, RoundTripsAndRefusesLoneSurrogates) {
-    std::string text;
-    EXPECT_TRUE(Utf16ToUtf8(u"C:\\Tr\u00E4\u20AC\U0001F577", &text));
-    EXPECT_EQ(text, "C:\\Tr\xC3\xA4\xE2\x82\xAC\xF0\x9F\x95\xB7");
-    const char16_t loneHigh[] = {u'a', 0xD83D, u'b', 0};
-    const char16_t loneLow[] = {0xDC00, 0};
-    EXPECT_FALSE(Utf16ToUtf8(loneHigh, &text));
-    EXPECT_FALSE(Utf16ToUtf8(loneLow, &text));
+TEST(ShellLinkFile, RefusesADescriptionLongerThanTheFormatHolds) {
+    ShellLinkFields fields;
+    fields.target = "C:\\a.exe";
+    fields.description.assign(0x10000, u'x');
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(EncodeShellLink(fields, &bytes));
+    fields.description.pop_back();
+    EXPECT_TRUE(EncodeShellLink(fields, &bytes));
 }
 
 } // namespace

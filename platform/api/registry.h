@@ -24,7 +24,7 @@
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 // Only REG_SZ (anything else: ERROR_INVALID_PARAMETER). The size counts the terminating NUL; as
 // Wine does, a terminator left out of the size is added, NULs inside are kept, and a size of 0
-// stores empty data. The text is in the active code page, UTF-8 here.
+// stores empty data. The text is in the machine's ANSI code page.
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 LONG RegCloseKey(HKEY key);

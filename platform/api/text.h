@@ -7,10 +7,11 @@
 #define CP_UTF8 65001
 #define MB_ERR_INVALID_CHARS 0x8
 
-// Converts text in the active code page (UTF-8 on this platform) to UTF-16, terminator
-// included when length is -1; returns the code units written (needed, when wideCount is 0), 0 on
-// failure: ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, or ERROR_NO_UNICODE_TRANSLATION
-// for malformed text with MB_ERR_INVALID_CHARS (else it becomes U+FFFD). On failure a nonempty
+// Converts text in the machine's ANSI code page (CP_ACP) or in UTF-8 (CP_UTF8) to UTF-16,
+// terminator included when length is -1; returns the code units written (needed, when wideCount
+// is 0), 0 on failure: ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, or
+// ERROR_NO_UNICODE_TRANSLATION for malformed UTF-8 with MB_ERR_INVALID_CHARS (else it becomes
+// U+FFFD). On failure a nonempty
 // buffer is left holding an empty string, so a caller that doesn't check never reads past it.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
                         int wideCount);

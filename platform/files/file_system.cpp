@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fnmatch.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,10 @@
 #include <string>
 
 #include "platform/files/host_error.h"
+#include "platform/files/name_pattern.h"
 #include "platform/files/windows_path.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf16.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ void Describe(const std::string& host, const char* name, WIN32_FIND_DATAA* found
         found->nFileSizeLow = DWORD(uint64_t(info.st_size));
         found->nFileSizeHigh = DWORD(uint64_t(info.st_size) >> 32);
     }
-    strncpy(found->cFileName, name, MAX_PATH - 1);
+    strncpy(found->cFileName, Utf8ToAnsi(name).c_str(), MAX_PATH - 1);
 }
 
 // A search handle only says that something was found; nothing is enumerated after the first.
@@ -88,8 +90,11 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         return INVALID_HANDLE_VALUE;
     }
     bool matched = false;
+    std::u32string wanted = AnsiToChars(pattern);
     while (const dirent* entry = readdir(listing)) {
-        if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) == 0) {
+        std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != ".." &&
+            MatchesWindowsPattern(wanted, Utf8ToChars(entryName))) {
             Describe(hostParent + "/" + entry->d_name, entry->d_name, findData);
             matched = true;
             break;

@@ -1,6 +1,9 @@
 #include "platform/files/windows_path.h"
 
 #include "platform/api/windows_names.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf16.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -40,11 +43,12 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
+// Windows matches names without regard to case for every letter it has.
 std::string Folded(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded)
-        c = char(tolower((unsigned char)c));
-    return folded;
+    std::u32string chars = Utf8ToChars(name);
+    for (char32_t& c : chars)
+        c = FoldCase(c);
+    return CharsToUtf8(chars);
 }
 
 // The names of the directory searched last, by their folded form. Installing thousands of files
@@ -148,6 +152,10 @@ std::string CurrentDirectory() {
 
 } // namespace
 
+std::string ConfiguredPrefix() {
+    return ConfiguredRoot();
+}
+
 std::string PrefixRoot() {
     std::string root = ConfiguredRoot();
     if (!Exists(root + "/dosdevices")) {
@@ -161,7 +169,10 @@ std::string PrefixRoot() {
 }
 
 bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
-    std::string text(path);
+    return MapUtf8WindowsPath(AnsiToUtf8(path), hostPath, error);
+}
+
+bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* error) {
     std::string base;
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {

@@ -14,13 +14,18 @@
 
 // The prefix's root directory, created with drive_c and the c: and z: links when missing.
 std::string PrefixRoot();
+// The same directory, as configured, whether it is there or not.
+std::string ConfiguredPrefix();
 
-// Maps path to a host path. On failure gives false and the Windows error: ERROR_PATH_NOT_FOUND
-// (empty path, unknown drive), ERROR_BAD_PATHNAME (network paths), ERROR_INVALID_NAME (a
-// component with a character Windows refuses, or a device name).
+// Maps path (in the ANSI code page) to a host path, whose names are UTF-8 as Wine keeps them. On
+// failure gives false and the Windows error: ERROR_PATH_NOT_FOUND (empty path, unknown drive),
+// ERROR_BAD_PATHNAME (network paths), ERROR_INVALID_NAME (a component with a character Windows
+// refuses, or a device name).
 bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error);
+// The same for a path in UTF-8, as a wide call gives it once converted.
+bool MapUtf8WindowsPath(const std::string& path, std::string* hostPath, DWORD* error);
 
-// The Windows form of an absolute host path through the drive whose target holds it most
+// The Windows form (in UTF-8) of an absolute host path through the drive whose target holds it most
 // closely (so a file under drive_c is C:\..., anything else Z:\...).
 std::string WindowsPathOf(const std::string& hostPath);
 

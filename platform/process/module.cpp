@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files/windows_path.h"
+#include "platform/text/code_page.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif
@@ -52,7 +53,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::string windows = WindowsPathOf(host);
+    std::string windows = Utf8ToAnsi(WindowsPathOf(host));
     if (size == 0)
         return 0;
     // As on Windows: a path that doesn't fit is cut, terminated, and reported as size.

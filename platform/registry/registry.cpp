@@ -20,7 +20,9 @@
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif
+#include "platform/text/code_page.h"
 #include "platform/text/utf16.h"
+#include "platform/registry/machine_values.h"
 #include "platform/registry/wine_registry_file.h"
 #include "platform/registry/wine_server.h"
 #include "platform/files/windows_path.h"
@@ -143,6 +145,15 @@ bool Lookup(HKEY key, std::string* prefix, std::string* path) {
 
 } // namespace
 
+bool ReadMachineString(const std::string& prefix, const std::string& keyPath,
+                       const std::string& name, std::string* value) {
+    std::string text;
+    bool missing;
+    WineRegistryFile hive;
+    return ReadFile(HivePath(prefix), &text, &missing) && !missing && hive.Parse(text) &&
+           hive.GetString(keyPath, name, value);
+}
+
 #ifdef TRAWLIX_TEST_HOOKS
 void FailRegistryKeyForTesting(const char* subKey, LONG error) {
     failingKey = subKey != nullptr ? subKey : "";
@@ -164,7 +175,7 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     std::string prefix, path;
     if (!Lookup(key, &prefix, &path))
         return ERROR_INVALID_HANDLE;
-    std::string sub = subKey != nullptr ? subKey : "";
+    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
     if (!sub.empty() && sub[0] == '\\')
         return ERROR_BAD_PATHNAME;
 #ifdef TRAWLIX_TEST_HOOKS
@@ -193,9 +204,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
     if (!bytes.empty() && bytes.back() != '\0')
         bytes += '\0';
-    std::u16string stored;
-    Utf8ToUtf16(bytes.data(), bytes.size(), false, &stored);
-    std::string name = valueName != nullptr ? valueName : "";
+    std::u16string stored = CharsToUtf16(AnsiToChars(bytes));
+    std::string name = AnsiToUtf8(valueName != nullptr ? valueName : "");
     return ChangeHive(prefix, [&](WineRegistryFile& hive) {
         hive.SetString(path, name, stored, FileTimeNow());
         return true;

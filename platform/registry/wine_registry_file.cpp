@@ -15,32 +15,10 @@ std::u16string Wide(const std::string& text) {
     return wide;
 }
 
-// UTF-16 to UTF-8, NULs kept and an unpaired surrogate made U+FFFD.
+// A stored text may hold anything; read back, an unpaired surrogate becomes U+FFFD.
 std::string Narrow(const std::u16string& text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t code = text[i];
-        if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
-            text[i + 1] <= 0xdfff)
-            code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
-        else if (code >= 0xd800 && code <= 0xdfff)
-            code = 0xfffd;
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xc0 | (code >> 6));
-            out += char(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            out += char(0xe0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-        } else {
-            out += char(0xf0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3f));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-        }
-    }
+    Utf16ToUtf8(text.data(), text.size(), false, &out);
     return out;
 }
 

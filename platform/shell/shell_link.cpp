@@ -10,6 +10,7 @@
 #include "platform/files/file_replace.h"
 #include "platform/files/file_time.h"
 #include "platform/shell/shell_link_file.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf16.h"
 #include "platform/files/windows_path.h"
 
@@ -45,6 +46,7 @@ public:
         if (file == nullptr || strlen(file) >= MAX_PATH)
             return E_INVALIDARG;
         fields_.target = file;
+        fields_.wideTarget = CharsToUtf16(AnsiToChars(fields_.target));
         fields_.fileAttributes = 0;
         fields_.creationTime = fields_.accessTime = fields_.writeTime = 0;
         fields_.fileSize = 0;
@@ -66,7 +68,7 @@ public:
     HRESULT SetDescription(LPCSTR name) override {
         if (name == nullptr)
             return E_INVALIDARG;
-        fields_.description = name;
+        fields_.description = CharsToUtf16(AnsiToChars(name, strlen(name)));
         return S_OK;
     }
 
@@ -74,7 +76,7 @@ public:
         std::string path;
         if (fileName == nullptr)
             path = currentFile_;
-        else if (!Utf16ToUtf8(fileName, &path))
+        else if (!Utf16ToUtf8(fileName, std::char_traits<char16_t>::length(fileName), true, &path))
             return E_INVALIDARG;
         if (path.empty())
             return E_INVALIDARG;
@@ -84,7 +86,7 @@ public:
 
         std::string host;
         DWORD error = ERROR_SUCCESS;
-        if (!MapWindowsPath(path.c_str(), &host, &error))
+        if (!MapUtf8WindowsPath(path, &host, &error))
             return HRESULT_FROM_WIN32(error);
         std::vector<uint8_t> bytes;
         if (!EncodeShellLink(fields_, &bytes))

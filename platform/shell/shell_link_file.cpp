@@ -1,7 +1,5 @@
 #include "platform/shell/shell_link_file.h"
 
-#include "platform/text/utf16.h"
-
 namespace {
 
 const uint8_t kShellLinkClassId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -39,8 +37,8 @@ bool IsAscii(const std::string& text) {
     return true;
 }
 
-// The local base path goes in the active code page (UTF-8 here); a path beyond ASCII also goes
-// in UTF-16, so that a reader with another code page gets it right.
+// The local base path goes in the ANSI code page, which is what Wine reads; a path beyond ASCII
+// also goes in UTF-16, for readers that take that copy.
 std::vector<uint8_t> LinkInfo(const std::string& target, const std::u16string& wideTarget,
                               uint32_t driveSerialNumber) {
     bool unicode = !IsAscii(target);
@@ -83,12 +81,8 @@ std::vector<uint8_t> LinkInfo(const std::string& target, const std::u16string& w
 } // namespace
 
 bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes) {
-    std::u16string wideTarget;
-    std::u16string wideDescription;
-    if (!Utf8ToUtf16(fields.target.data(), fields.target.size(), true, &wideTarget) ||
-        !Utf8ToUtf16(fields.description.data(), fields.description.size(), true,
-                     &wideDescription) ||
-        wideDescription.size() > 0xFFFF)
+    const std::u16string& wideDescription = fields.description;
+    if (wideDescription.size() > 0xFFFF)
         return false;
 
     uint32_t flags = kHasLinkInfo | kIsUnicode;
@@ -112,7 +106,8 @@ bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes)
     Put32(&out, 0);
     Put32(&out, 0);
 
-    std::vector<uint8_t> info = LinkInfo(fields.target, wideTarget, fields.driveSerialNumber);
+    std::vector<uint8_t> info =
+        LinkInfo(fields.target, fields.wideTarget, fields.driveSerialNumber);
     out.insert(out.end(), info.begin(), info.end());
     if (flags & kHasName) {
         Put16(&out, uint32_t(wideDescription.size()));

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-// What a link file records: the target and description as the caller gave them (UTF-8), and what
-// was known of the target when the link was made (all zero when it did not exist).
+// What a link file records: the target as the caller gave it in the ANSI code page and in UTF-16,
+// the description in UTF-16, and what was known of the target when the link was made (all zero
+// when it did not exist).
 struct ShellLinkFields {
     std::string target;
-    std::string description;
+    std::u16string wideTarget;
+    std::u16string description;
     uint32_t fileAttributes = 0;
     uint64_t creationTime = 0; // FILETIME: 100 ns units since 1601-01-01 UTC
     uint64_t accessTime = 0;
@@ -33,6 +35,5 @@ constexpr uint32_t kVolumeIdAndLocalBasePath = 0x1;
 constexpr uint32_t kDriveFixed = 3;
 constexpr uint32_t kShowNormal = 1;
 
-// The file's bytes; false when a text is not valid UTF-8 or the description is longer than the
-// format's 65,535 code units.
+// The file's bytes; false when the description is longer than the format's 65,535 code units.
 bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes);

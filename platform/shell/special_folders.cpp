@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files/windows_path.h"
+#include "platform/text/code_page.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDLIST* list) {
     std::string path;
     if (!FolderPath(folder, &path))
         return E_INVALIDARG;
+    path = Utf8ToAnsi(path);
     DWORD error = MakeFolders(path);
     if (error != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(error);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/text/code_page.h"
 #include "platform/text/utf16.h"
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
@@ -18,7 +19,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWS
     }
     size_t size = length == -1 ? strlen(text) + 1 : size_t(length);
     std::u16string converted;
-    if (!Utf8ToUtf16(text, size, (flags & MB_ERR_INVALID_CHARS) != 0, &converted)) {
+    if (codePage == CP_ACP) {
+        converted = CharsToUtf16(AnsiToChars(text, size));
+    } else if (!Utf8ToUtf16(text, size, (flags & MB_ERR_INVALID_CHARS) != 0, &converted)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "tests/support/test_machine.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -26,6 +27,20 @@ TestMachine::~TestMachine() {
         else
             unsetenv(kVariables[i]);
     }
+}
+
+void TestMachine::SetAnsiCodePage(const std::string& acp) const {
+    mkdir(prefix_.c_str(), 0755);
+    FILE* hive = fopen((prefix_ + "/system.reg").c_str(), "w");
+    if (hive == nullptr)
+        return;
+    fprintf(
+        hive,
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n"
+        "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] 1734567890\n"
+        "#time=1db4e5f0a2b3c4d\n\"ACP\"=\"%s\"\n\"OEMCP\"=\"437\"\n\n",
+        acp.c_str());
+    fclose(hive);
 }
 
 std::string TestMachine::OnDriveC(const std::string& relative) const {

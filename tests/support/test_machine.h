@@ -17,6 +17,9 @@ public:
     const std::string& home() const { return home_; }
     // The host path of a Windows path under C:, given with / separators ("users/tester").
     std::string OnDriveC(const std::string& relative) const;
+    // Gives the machine a registry that names this ANSI code page, as Wine writes it; to be
+    // called before the machine is first used.
+    void SetAnsiCodePage(const std::string& acp) const;
 
 private:
     TempDir root_;
