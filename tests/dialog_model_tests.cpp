@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dialogs/dialog_model.h"
+#include "platform/text/utf16.h"
 #include "platform/api/dialogs.h"
 
 namespace {
@@ -16,21 +17,21 @@ constexpr uint32_t kBox = BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
 DialogLayout SampleLayout(uint32_t style = WS_SYSMENU) {
     DialogLayout layout;
     layout.style = style;
-    layout.title = "Sample dialog";
+    layout.title = U"Sample dialog";
     layout.cx = 200;
     layout.cy = 160;
     layout.controls = {
-        {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, "OK", 143, 140, 50, 14},
-        {2, "BUTTON", BS_PUSHBUTTON | kButton, "Cancel", 7, 140, 50, 14},
-        {-1, "STATIC", SS_CENTER | WS_GROUP, "Centred\n line two", 40, 4, 120, 16},
-        {10, "BUTTON", kBox, "  Tick me", 20, 24, 100, 10},
-        {11, "BUTTON", kBox | WS_DISABLED, "", 20, 36, 11, 10},
-        {-1, "BUTTON", BS_GROUPBOX, "Frame", 7, 48, 186, 24},
-        {12, "EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, "C:\\Start", 17, 56, 44,
+        {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, U"OK", 143, 140, 50, 14},
+        {2, "BUTTON", BS_PUSHBUTTON | kButton, U"Cancel", 7, 140, 50, 14},
+        {-1, "STATIC", SS_CENTER | WS_GROUP, U"Centred\n line two", 40, 4, 120, 16},
+        {10, "BUTTON", kBox, U"  Tick me", 20, 24, 100, 10},
+        {11, "BUTTON", kBox | WS_DISABLED, U"", 20, 36, 11, 10},
+        {-1, "BUTTON", BS_GROUPBOX, U"Frame", 7, 48, 186, 24},
+        {12, "EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, U"C:\\Start", 17, 56, 44,
          14},
-        {13, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, "", 7, 76,
+        {13, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, U"", 7, 76,
          100, 56},
-        {-1, "STATIC", SS_ICON, "", 170, 4, 18, 20},
+        {-1, "STATIC", SS_ICON, U"", 170, 4, 18, 20},
     };
     return layout;
 }
@@ -53,8 +54,8 @@ void FocusOn(DialogModel& model, int id) {
     ASSERT_EQ(model.focus(), IndexOf(model, id));
 }
 
-void TypeText(DialogModel& model, const std::string& text) {
-    for (char c : text) {
+void TypeText(DialogModel& model, const std::u32string& text) {
+    for (char32_t c : text) {
         Input input{c == ' ' ? InputKind::Space : InputKind::Character};
         input.character = c;
         model.Handle(input);
@@ -88,13 +89,13 @@ TEST(DialogModel, GeometryIsAQuarterCellAcrossAndAnEighthDown) {
         ControlLayout layout;
         RECT cells;
     } cases[] = {
-        {{1, "BUTTON", 0, "Install", 143, 146, 50, 14}, {36, 18, 48, 20}},
-        {{1000, "BUTTON", kBox, "", 41, 94, 104, 10}, {10, 12, 36, 13}},
-        {{1001, "BUTTON", kBox, "", 41, 118, 11, 10}, {10, 15, 13, 16}},
-        {{-1, "STATIC", 0, "", 57, 119, 74, 8}, {14, 15, 33, 16}},
-        {{1006, "EDIT", ES_MULTILINE, "", 7, 27, 323, 152}, {2, 3, 83, 22}},
+        {{1, "BUTTON", 0, U"Install", 143, 146, 50, 14}, {36, 18, 48, 20}},
+        {{1000, "BUTTON", kBox, U"", 41, 94, 104, 10}, {10, 12, 36, 13}},
+        {{1001, "BUTTON", kBox, U"", 41, 118, 11, 10}, {10, 15, 13, 16}},
+        {{-1, "STATIC", 0, U"", 57, 119, 74, 8}, {14, 15, 33, 16}},
+        {{1006, "EDIT", ES_MULTILINE, U"", 7, 27, 323, 152}, {2, 3, 83, 22}},
         // Tiny controls still take a cell.
-        {{-1, "STATIC", 0, "", 0, 0, 1, 1}, {0, 0, 1, 1}},
+        {{-1, "STATIC", 0, U"", 0, 0, 1, 1}, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) {
         DialogLayout layout;
@@ -211,28 +212,28 @@ TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
 
     // Tabbing in selects the whole text, so typing replaces it.
     FocusOn(model, 12);
-    TypeText(model, "D:\\a b");
-    EXPECT_EQ(edit.text, "D:\\a b");
+    TypeText(model, U"D:\\a b");
+    EXPECT_EQ(edit.text, U"D:\\a b");
     Press(model, InputKind::Backspace);
     Press(model, InputKind::Home);
-    TypeText(model, ">");
+    TypeText(model, U">");
     Press(model, InputKind::End);
     Press(model, InputKind::Left);
     Press(model, InputKind::Delete);
-    EXPECT_EQ(edit.text, ">D:\\a");
+    EXPECT_EQ(edit.text, U">D:\\a");
 
     // No text limit: 300 characters are all kept, and the view follows the caret.
-    std::string typed;
+    std::u32string typed;
     for (int i = 0; i < 300; ++i)
-        typed += char('a' + i % 26);
+        typed += char32_t('a' + i % 26);
     Press(model, InputKind::End);
     TypeText(model, typed);
-    EXPECT_EQ(edit.text, ">D:\\a" + typed);
+    EXPECT_EQ(edit.text, U">D:\\a" + typed);
     RECT w = model.windowRect();
     int row = int(w.top + 1 + edit.rect.top);
     int left = int(w.left + 1 + edit.rect.left);
     std::string shown = Drawn(model)[size_t(row)].substr(size_t(left) + 1, size_t(columns));
-    EXPECT_EQ(shown, edit.text.substr(edit.text.size() - size_t(columns) + 1) + " ");
+    EXPECT_EQ(shown, CharsToUtf8(edit.text.substr(edit.text.size() - size_t(columns) + 1)) + " ");
     std::optional<std::pair<int, int>> caret = model.CaretCell();
     ASSERT_TRUE(caret);
     EXPECT_EQ(caret->first, row);
@@ -240,16 +241,16 @@ TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
 
     Press(model, InputKind::Home);
     shown = Drawn(model)[size_t(row)].substr(size_t(left) + 1, size_t(columns));
-    EXPECT_EQ(shown, edit.text.substr(0, size_t(columns)));
+    EXPECT_EQ(shown, CharsToUtf8(edit.text.substr(0, size_t(columns))));
 }
 
-std::string LicenceLikeText() {
+std::u32string LicenceLikeText() {
     std::string text = "SAMPLE LICENCE\r\n\r\n1.\tGRANT\r\n";
     for (int i = 0; i < 30; ++i)
         text += "\tThis is paragraph line " + std::to_string(i) +
                 " of a text whose lines are longer than the box is wide, so they wrap.\r\n";
     text += "Averyveryverylongwordthatcannotbreakanywhereatallinsidethisnarrowbox\r\n";
-    return text;
+    return Utf8ToChars(text);
 }
 
 TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
@@ -258,7 +259,9 @@ TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
     model.SetText(box, LicenceLikeText());
     int columns = model.TextColumns(box);
     int rows = model.TextRows(box);
-    std::vector<std::string> lines = model.WrappedLines(box);
+    std::vector<std::string> lines;
+    for (const std::u32string& line : model.WrappedLines(box))
+        lines.push_back(CharsToUtf8(line));
 
     std::string words;
     for (const std::string& line : lines) {
@@ -271,7 +274,7 @@ TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
     EXPECT_EQ(lines.back(), "");
 
     FocusOn(model, 13);
-    TypeText(model, "changed");
+    TypeText(model, U"changed");
     Press(model, InputKind::Backspace);
     EXPECT_EQ(box.text, LicenceLikeText());
 

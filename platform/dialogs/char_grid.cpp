@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/text/utf16.h"
+
 namespace {
 
-char AsciiOf(const Cell& cell) {
+char32_t AsciiOf(const Cell& cell) {
     switch (cell.line) {
     case Line::None:
         return cell.character;
@@ -34,7 +36,7 @@ void CharGrid::ClipTo(int top, int left, int bottom, int right) {
     clipRight_ = std::min(cols_, right);
 }
 
-void CharGrid::Put(int row, int col, char character, uint8_t style) {
+void CharGrid::Put(int row, int col, char32_t character, uint8_t style) {
     if (row < clipTop_ || row >= clipBottom_ || col < clipLeft_ || col >= clipRight_)
         return;
     Cell& cell = cells_[size_t(row) * size_t(cols_) + size_t(col)];
@@ -44,12 +46,12 @@ void CharGrid::Put(int row, int col, char character, uint8_t style) {
 }
 
 void CharGrid::PutLine(int row, int col, Line line, uint8_t style) {
-    Put(row, col, ' ', style);
+    Put(row, col, U' ', style);
     if (row >= clipTop_ && row < clipBottom_ && col >= clipLeft_ && col < clipRight_)
         cells_[size_t(row) * size_t(cols_) + size_t(col)].line = line;
 }
 
-void CharGrid::PutText(int row, int col, const std::string& text, uint8_t style) {
+void CharGrid::PutText(int row, int col, const std::u32string& text, uint8_t style) {
     for (size_t i = 0; i < text.size(); ++i)
         Put(row, col + int(i), text[i], style);
 }
@@ -57,7 +59,7 @@ void CharGrid::PutText(int row, int col, const std::string& text, uint8_t style)
 void CharGrid::Fill(int top, int left, int bottom, int right, uint8_t style) {
     for (int row = top; row < bottom; ++row)
         for (int col = left; col < right; ++col)
-            Put(row, col, ' ', style);
+            Put(row, col, U' ', style);
 }
 
 void CharGrid::Frame(int top, int left, int bottom, int right, uint8_t style) {
@@ -80,11 +82,11 @@ void CharGrid::Frame(int top, int left, int bottom, int right, uint8_t style) {
 std::vector<std::string> CharGrid::Lines() const {
     std::vector<std::string> lines;
     for (int row = 0; row < rows_; ++row) {
-        std::string line;
+        std::u32string line;
         for (int col = 0; col < cols_; ++col)
             line += AsciiOf(at(row, col));
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
+        line.erase(line.find_last_not_of(U' ') + 1);
+        lines.push_back(CharsToUtf8(line));
     }
     return lines;
 }

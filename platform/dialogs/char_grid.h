@@ -30,7 +30,7 @@ enum class Line : uint8_t {
 };
 
 struct Cell {
-    char character = ' ';
+    char32_t character = U' ';
     uint8_t style = cell_style::kPlain;
     Line line = Line::None;
 };
@@ -49,14 +49,15 @@ public:
     void ClipTo(int top, int left, int bottom, int right);
     void ClipToGrid() { ClipTo(0, 0, rows_, cols_); }
 
-    void Put(int row, int col, char character, uint8_t style = cell_style::kPlain);
+    void Put(int row, int col, char32_t character, uint8_t style = cell_style::kPlain);
     void PutLine(int row, int col, Line line, uint8_t style = cell_style::kPlain);
-    void PutText(int row, int col, const std::string& text, uint8_t style = cell_style::kPlain);
+    // One character a cell.
+    void PutText(int row, int col, const std::u32string& text, uint8_t style = cell_style::kPlain);
     void Fill(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
     // A frame on the rectangle's edge; none on one narrower or lower than two cells.
     void Frame(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
 
-    // The rows as plain text, frames in ASCII, trailing blanks removed.
+    // The rows as plain text in UTF-8, frames in ASCII, trailing blanks removed.
     std::vector<std::string> Lines() const;
 
 private:

@@ -26,6 +26,14 @@ std::string ClassName(const DialogNameOrId& windowClass) {
     return name;
 }
 
+// The template parser keeps each UTF-16 unit below 0x100 as its byte: the characters of Latin-1.
+std::u32string Widened(const std::string& text) {
+    std::u32string chars;
+    for (unsigned char c : text)
+        chars.push_back(c);
+    return chars;
+}
+
 } // namespace
 
 std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name) {
@@ -37,7 +45,7 @@ std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name) {
         return std::nullopt;
     DialogLayout layout;
     layout.style = parsed.style;
-    layout.title = parsed.title;
+    layout.title = Widened(parsed.title);
     layout.cx = parsed.cx;
     layout.cy = parsed.cy;
     for (const DialogControl& control : parsed.controls) {
@@ -46,7 +54,8 @@ std::optional<DialogLayout> LoadDialogLayout(HINSTANCE instance, LPCSTR name) {
         item.id = parsed.extended ? int(int32_t(control.id)) : int(int16_t(WORD(control.id)));
         item.className = ClassName(control.windowClass);
         item.style = control.style;
-        item.text = control.text.isId ? std::to_string(control.text.id) : control.text.name;
+        item.text =
+            Widened(control.text.isId ? std::to_string(control.text.id) : control.text.name);
         item.x = control.x;
         item.y = control.y;
         item.cx = control.cx;

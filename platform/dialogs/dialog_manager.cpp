@@ -15,6 +15,8 @@
 #include "platform/dialogs/dialog_model.h"
 #include "platform/dialogs/dialog_loader.h"
 #include "platform/dialogs/terminal_screen.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf16.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif
@@ -107,7 +109,7 @@ public:
     explicit DrivenDialog(OpenDialog& dialog) : dialog_(dialog) {}
 
     HWND window() const override { return HandleOf(&dialog_); }
-    std::string title() const override { return dialog_.model.title(); }
+    std::string title() const override { return CharsToUtf8(dialog_.model.title()); }
     bool isMessageBox() const override { return dialog_.messageBox; }
     bool closed() const override { return dialog_.model.ended(); }
     std::vector<TestControl> controls() const override {
@@ -118,8 +120,8 @@ public:
             const Control& c = model.controls()[i];
             RECT r{c.rect.left + w.left + 1, c.rect.top + w.top + 1, c.rect.right + w.left + 1,
                    c.rect.bottom + w.top + 1};
-            seen.push_back(TestControl{c.id, c.className, c.style, c.text, c.checked, c.enabled(),
-                                       int(i) == model.focus(), r});
+            seen.push_back(TestControl{c.id, c.className, c.style, CharsToUtf8(c.text), c.checked,
+                                       c.enabled(), int(i) == model.focus(), r});
         }
         return seen;
     }
@@ -127,8 +129,8 @@ public:
 
     void Press(DialogKey key) override { Deliver(dialog_, Input{key}); }
     void Type(const std::string& text) override {
-        for (char c : text) {
-            Input input{c == ' ' ? InputKind::Space : InputKind::Character};
+        for (char32_t c : Utf8ToChars(text)) {
+            Input input{c == U' ' ? InputKind::Space : InputKind::Character};
             input.character = c;
             Deliver(dialog_, input);
         }
@@ -229,19 +231,19 @@ INT_PTR CALLBACK MessageBoxProcedure(HWND window, UINT message, WPARAM wParam, L
 }
 
 // A message box is a dialog of its own: the text above a centred OK button.
-DialogLayout MessageBoxLayout(const char* text, const char* caption) {
+DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& caption) {
     int textWidth = 0;
     int lines = 1;
     int current = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '\n') {
+    for (char32_t c : text) {
+        if (c == U'\n') {
             ++lines;
             current = 0;
         } else {
             textWidth = std::max(textWidth, ++current);
         }
     }
-    int cells = std::max({textWidth + 4, int(strlen(caption)) + 14, 16});
+    int cells = std::max({textWidth + 4, int(caption.size()) + 14, 16});
     DialogLayout layout;
     layout.style = WS_SYSMENU;
     layout.title = caption;
@@ -250,7 +252,7 @@ DialogLayout MessageBoxLayout(const char* text, const char* caption) {
     layout.controls.push_back(
         ControlLayout{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
     int buttonCells = 8;
-    layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, "OK",
+    layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, U"OK",
                                             (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
                                             buttonCells * 4, 8});
     return layout;
@@ -295,7 +297,7 @@ BOOL SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text) {
     Control* control = open != nullptr ? open->model.Find(controlId) : nullptr;
     if (control == nullptr)
         return FALSE;
-    open->model.SetText(*control, text != nullptr ? text : "");
+    open->model.SetText(*control, text != nullptr ? AnsiToChars(text, strlen(text)) : U"");
     return TRUE;
 }
 
@@ -321,13 +323,20 @@ HWND GetDlgItem(HWND dialog, int controlId) {
 int GetWindowTextA(HWND window, LPSTR text, int maxCount) {
     if (text == nullptr || maxCount <= 0)
         return 0;
-    std::string source;
+    std::u32string source;
     if (const Control* control = ControlOf(window))
         source = control->text;
     else if (const OpenDialog* dialog = DialogOf(window))
         source = dialog->model.title();
-    size_t length = std::min(source.size(), size_t(maxCount) - 1);
-    memcpy(text, source.data(), length);
+    // The text in the machine's code page, as many whole characters as fit before the zero.
+    size_t length = 0;
+    for (char32_t c : source) {
+        std::string bytes = CharsToAnsi(std::u32string(1, c));
+        if (length + bytes.size() > size_t(maxCount) - 1)
+            break;
+        memcpy(text + length, bytes.data(), bytes.size());
+        length += bytes.size();
+    }
     text[length] = '\0';
     return int(length);
 }
@@ -361,13 +370,15 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
+    std::u32string chars = AnsiToChars(shownText, strlen(shownText));
+    std::u32string captionChars = AnsiToChars(shownCaption, strlen(shownCaption));
     // Whatever can't be put on a screen goes to stderr; a test driver's boxes go there as well.
     bool onScreen = Driven() || (terminal_screen::Available() && terminal_screen::Open());
     if (!onScreen || Driven())
-        fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+        fprintf(stderr, "%s: %s\n", CharsToUtf8(captionChars).c_str(), CharsToUtf8(chars).c_str());
     if (!onScreen)
         return IDOK;
-    OpenDialog dialog{DialogModel(MessageBoxLayout(shownText, shownCaption)), MessageBoxProcedure,
+    OpenDialog dialog{DialogModel(MessageBoxLayout(chars, captionChars)), MessageBoxProcedure,
                       true};
     FitToDesktop(dialog.model);
     RunModal(dialog, 0);

@@ -5,6 +5,7 @@
 
 #include "platform/api/dialogs.h"
 #include "platform/dialogs/dialog_fit.h"
+#include "platform/text/utf16.h"
 
 const char kCloseKeyName[] = "F4";
 
@@ -60,10 +61,10 @@ WPARAM CommandOf(int id, WPARAM code) {
     return WPARAM(WORD(id)) | (code << 16);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
+std::vector<std::u32string> SplitLines(const std::u32string& text) {
+    std::vector<std::u32string> lines(1);
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        char32_t c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
         if (c == '\n')
@@ -74,11 +75,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-std::string ExpandTabs(const std::string& line) {
-    std::string out;
-    for (char c : line) {
+std::u32string ExpandTabs(const std::u32string& line) {
+    std::u32string out;
+    for (char32_t c : line) {
         if (c == '\t')
-            out.append(size_t(kTabWidth) - out.size() % size_t(kTabWidth), ' ');
+            out.append(size_t(kTabWidth) - out.size() % size_t(kTabWidth), U' ');
         else if (c != '\r')
             out += c;
     }
@@ -86,10 +87,10 @@ std::string ExpandTabs(const std::string& line) {
 }
 
 // Breaks after the last blank that fits, or inside a word too long for a whole line.
-void WrapInto(std::string line, size_t width, std::vector<std::string>& out) {
+void WrapInto(std::u32string line, size_t width, std::vector<std::u32string>& out) {
     while (line.size() > width) {
-        size_t blank = line.rfind(' ', width);
-        if (blank == std::string::npos || blank == 0) {
+        size_t blank = line.rfind(U' ', width);
+        if (blank == std::u32string::npos || blank == 0) {
             out.push_back(line.substr(0, width));
             line.erase(0, width);
         } else {
@@ -100,7 +101,7 @@ void WrapInto(std::string line, size_t width, std::vector<std::string>& out) {
     out.push_back(line);
 }
 
-const char* const kIconGlyph[] = {"\\|/", "-*-", "/|\\"};
+const char32_t* const kIconGlyph[] = {U"\\|/", U"-*-", U"/|\\"};
 
 } // namespace
 
@@ -160,11 +161,11 @@ int ColumnsNeeded(const Control& control, bool besideAnother) {
     case ControlKind::Text: {
         size_t longestLine = 0;
         size_t longestWord = 0;
-        for (const std::string& line : SplitLines(control.text)) {
+        for (const std::u32string& line : SplitLines(control.text)) {
             longestLine = std::max(longestLine, line.size());
             size_t start = 0;
             while (start < line.size()) {
-                size_t blank = std::min(line.find(' ', start), line.size());
+                size_t blank = std::min(line.find(U' ', start), line.size());
                 longestWord = std::max(longestWord, blank - start);
                 start = blank + 1;
             }
@@ -193,8 +194,8 @@ int RowsNeeded(const Control& control, int columns) {
     case ControlKind::TextBox:
         return 2 + kFewestTextBoxRows;
     case ControlKind::Text: {
-        std::vector<std::string> lines;
-        for (const std::string& line : SplitLines(control.text))
+        std::vector<std::u32string> lines;
+        for (const std::u32string& line : SplitLines(control.text))
             WrapInto(line, size_t(std::max(1, columns)), lines);
         return int(lines.size());
     }
@@ -272,7 +273,7 @@ Control* DialogModel::Find(int id) {
     return nullptr;
 }
 
-void DialogModel::SetText(Control& control, const std::string& text) {
+void DialogModel::SetText(Control& control, const std::u32string& text) {
     control.text = text;
     control.caret = 0;
     control.scroll = 0;
@@ -292,9 +293,9 @@ int DialogModel::TextRows(const Control& control) const {
     return std::max(1, int(control.rect.bottom - control.rect.top) - 2);
 }
 
-std::vector<std::string> DialogModel::WrappedLines(const Control& control) const {
-    std::vector<std::string> wrapped;
-    for (const std::string& line : SplitLines(control.text))
+std::vector<std::u32string> DialogModel::WrappedLines(const Control& control) const {
+    std::vector<std::u32string> wrapped;
+    for (const std::u32string& line : SplitLines(control.text))
         WrapInto(ExpandTabs(line), size_t(TextColumns(control)), wrapped);
     return wrapped;
 }
@@ -423,7 +424,7 @@ std::optional<Command> DialogModel::EditKey(Control& control, const Input& input
     if (control.readOnly() && input.kind != InputKind::Left && input.kind != InputKind::Right &&
         input.kind != InputKind::Home && input.kind != InputKind::End)
         return std::nullopt;
-    std::string before = control.text;
+    std::u32string before = control.text;
     bool selected = control.allSelected;
     control.allSelected = false;
     switch (input.kind) {
@@ -434,7 +435,7 @@ std::optional<Command> DialogModel::EditKey(Control& control, const Input& input
             control.caret = 0;
         }
         control.text.insert(control.caret, 1,
-                            input.kind == InputKind::Space ? ' ' : input.character);
+                            input.kind == InputKind::Space ? U' ' : input.character);
         ++control.caret;
         break;
     case InputKind::Backspace:
@@ -546,13 +547,13 @@ void DialogModel::Draw(CharGrid& grid) const {
     // The caption keeps clear of the corner, the close box of the caption.
     int captionEnd = w.right - 1;
     if (hasCloseBox()) {
-        std::string key = std::string(" ") + kCloseKeyName + " ";
+        std::u32string key = U" " + Utf8ToChars(kCloseKeyName) + U" ";
         captionEnd = w.right - 4 - int(key.size());
         grid.PutText(w.top, captionEnd, key);
-        grid.PutText(w.top, w.right - 4, "[X]", cell_style::kBold);
+        grid.PutText(w.top, w.right - 4, U"[X]", cell_style::kBold);
     }
     grid.ClipTo(w.top, w.left, w.bottom, captionEnd);
-    grid.PutText(w.top, w.left + 2, " " + title_ + " ", cell_style::kBold);
+    grid.PutText(w.top, w.left + 2, U" " + title_ + U" ", cell_style::kBold);
     RECT client{w.left + 1, w.top + 1, w.right - 1, w.bottom - 1};
     grid.ClipTo(client.top, client.left, client.bottom, client.right);
     int marked = DefaultButton();
@@ -567,8 +568,8 @@ void DialogModel::Draw(CharGrid& grid) const {
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton: {
             bool isDefault = int(i) == marked;
-            std::string label =
-                (isDefault ? "[>" : "[ ") + control.text + (isDefault ? "<]" : " ]");
+            std::u32string label =
+                (isDefault ? U"[>" : U"[ ") + control.text + (isDefault ? U"<]" : U" ]");
             int col = r.left + std::max(0, (width - int(label.size())) / 2);
             int row = r.top + (r.bottom - r.top - 1) / 2;
             grid.PutText(row, col, label,
@@ -576,19 +577,19 @@ void DialogModel::Draw(CharGrid& grid) const {
             break;
         }
         case ControlKind::CheckBox:
-            grid.PutText(r.top, r.left, control.checked ? "[x]" : "[ ]", style);
+            grid.PutText(r.top, r.left, control.checked ? U"[x]" : U"[ ]", style);
             grid.PutText(r.top, r.left + 3, control.text, focusStyle);
             break;
         case ControlKind::GroupBox:
             grid.Frame(r.top, r.left, r.bottom, r.right, style);
             if (!control.text.empty())
-                grid.PutText(r.top, r.left + 1, " " + control.text + " ", style);
+                grid.PutText(r.top, r.left + 1, U" " + control.text + U" ", style);
             break;
         case ControlKind::Text: {
             // As Fit measured it: on to the dialog's edge.
             int room = std::max(1, int(client.right) - int(r.left));
-            std::vector<std::string> lines;
-            for (const std::string& line : SplitLines(control.text))
+            std::vector<std::u32string> lines;
+            for (const std::u32string& line : SplitLines(control.text))
                 WrapInto(line, size_t(room), lines);
             uint32_t align = control.style & SS_TYPEMASK;
             for (size_t n = 0; n < lines.size(); ++n) {
@@ -612,10 +613,10 @@ void DialogModel::Draw(CharGrid& grid) const {
             int columns = TextColumns(control);
             grid.Put(r.top, r.left, '[', style);
             grid.Put(r.top, r.right - 1, ']', style);
-            std::string shown = control.scroll < control.text.size()
-                                    ? control.text.substr(control.scroll, size_t(columns))
-                                    : std::string();
-            shown.resize(size_t(columns), ' ');
+            std::u32string shown = control.scroll < control.text.size()
+                                       ? control.text.substr(control.scroll, size_t(columns))
+                                       : std::u32string();
+            shown.resize(size_t(columns), U' ');
             uint8_t textStyle = (focused && control.allSelected) ? cell_style::kReverse : style;
             grid.PutText(r.top, r.left + 1, shown, textStyle);
             break;
@@ -623,7 +624,7 @@ void DialogModel::Draw(CharGrid& grid) const {
         case ControlKind::TextBox: {
             grid.Frame(r.top, r.left, r.bottom, r.right,
                        focused ? uint8_t(style | cell_style::kBold) : style);
-            std::vector<std::string> lines = WrappedLines(control);
+            std::vector<std::u32string> lines = WrappedLines(control);
             int rows = TextRows(control);
             for (int n = 0; n < rows && control.scroll + size_t(n) < lines.size(); ++n)
                 grid.PutText(r.top + 1 + n, r.left + 2, lines[control.scroll + size_t(n)], style);

@@ -27,13 +27,13 @@ struct ControlLayout {
     int id = -1;
     std::string className;
     uint32_t style = 0;
-    std::string text;
+    std::u32string text;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
 };
 
 struct DialogLayout {
     uint32_t style = 0;
-    std::string title;
+    std::u32string title;
     int cx = 0, cy = 0; // dialog units
     std::vector<ControlLayout> controls;
 };
@@ -54,7 +54,7 @@ struct Control {
     ControlKind kind = ControlKind::Text;
     std::string className;
     uint32_t style = 0;
-    std::string text;
+    std::u32string text; // characters, as the terminal shows and edits them
     bool checked = false;
     RECT rect = {};  // client cells, right and bottom exclusive
     RECT units = {}; // the template's rectangle, in dialog units
@@ -63,8 +63,9 @@ struct Control {
     bool tabStop() const { return (style & WS_TABSTOP) != 0; }
     bool readOnly() const { return (style & ES_READONLY) != 0; }
 
-    // Edit state: caret as a byte offset, first visible column (one line) or line (multi-line),
-    // and whether the whole text is selected, as after the dialog manager tabs into an edit.
+    // Edit state: caret as a character offset, first visible column (one line) or line
+    // (multi-line), and whether the whole text is selected, as after the dialog manager tabs into
+    // an edit.
     size_t caret = 0;
     size_t scroll = 0;
     bool allSelected = false;
@@ -95,8 +96,8 @@ enum class InputKind {
 
 struct Input {
     InputKind kind;
-    char character = 0; // Character
-    int row = 0;        // Click, WheelUp, WheelDown: screen cell
+    char32_t character = 0; // Character
+    int row = 0;            // Click, WheelUp, WheelDown: screen cell
     int col = 0;
 };
 
@@ -114,7 +115,7 @@ public:
     // Laid out at the natural scale.
     explicit DialogModel(const DialogLayout& layout);
 
-    const std::string& title() const { return title_; }
+    const std::u32string& title() const { return title_; }
     bool hasCloseBox() const { return (style_ & WS_SYSMENU) != 0; }
     RECT windowRect() const { return window_; }
     void Move(int x, int y, int width, int height);
@@ -127,7 +128,7 @@ public:
     // -1 when no control has the focus.
     int focus() const { return focus_; }
 
-    void SetText(Control& control, const std::string& text);
+    void SetText(Control& control, const std::u32string& text);
 
     // The command the input makes the dialog send, if any.
     std::optional<Command> Handle(const Input& input);
@@ -146,7 +147,7 @@ public:
 
     // Lines of a multi-line box as shown: hard lines split at CR-LF or LF, tabs expanded, words
     // wrapped at the box's text width.
-    std::vector<std::string> WrappedLines(const Control& control) const;
+    std::vector<std::u32string> WrappedLines(const Control& control) const;
     int TextColumns(const Control& control) const;
     int TextRows(const Control& control) const;
 
@@ -162,7 +163,7 @@ private:
     void KeepCaretVisible(Control& control);
     RECT ScreenRect(const Control& control) const;
 
-    std::string title_;
+    std::u32string title_;
     uint32_t style_;
     int cx_, cy_; // dialog units
     RECT window_;

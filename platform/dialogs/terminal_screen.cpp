@@ -1,7 +1,10 @@
 #include "platform/dialogs/terminal_screen.h"
 
+// The wide-character interface: text is characters of the locale's encoding, not bytes.
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <locale.h>
+#include <wchar.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,30 +15,30 @@ namespace {
 SCREEN* screen = nullptr;
 bool active = false;
 
-chtype LineChar(Line line) {
+const cchar_t* LineChar(Line line) {
     switch (line) {
     case Line::Horizontal:
-        return ACS_HLINE;
+        return WACS_HLINE;
     case Line::Vertical:
-        return ACS_VLINE;
+        return WACS_VLINE;
     case Line::TopLeft:
-        return ACS_ULCORNER;
+        return WACS_ULCORNER;
     case Line::TopRight:
-        return ACS_URCORNER;
+        return WACS_URCORNER;
     case Line::BottomLeft:
-        return ACS_LLCORNER;
+        return WACS_LLCORNER;
     case Line::BottomRight:
-        return ACS_LRCORNER;
+        return WACS_LRCORNER;
     case Line::ScrollTrack:
-        return ACS_CKBOARD;
+        return WACS_CKBOARD;
     case Line::None:
         break;
     }
-    return ' ';
+    return nullptr;
 }
 
-chtype Attributes(uint8_t style) {
-    chtype attributes = A_NORMAL;
+attr_t Attributes(uint8_t style) {
+    attr_t attributes = A_NORMAL;
     if (style & cell_style::kReverse)
         attributes |= A_REVERSE;
     if (style & cell_style::kGreyed)
@@ -45,7 +48,15 @@ chtype Attributes(uint8_t style) {
     return attributes;
 }
 
-bool FromKey(int key, Input& input) {
+// A function key of get_wch, or a character when isCharacter.
+bool FromKey(wint_t key, bool isCharacter, Input& input) {
+    if (isCharacter && key > 127 && key != WEOF) {
+        input.kind = InputKind::Character;
+        input.character = char32_t(key);
+        return true;
+    }
+    if (!isCharacter && key < KEY_MIN)
+        return false;
     switch (key) {
     case '\t':
         input.kind = InputKind::Tab;
@@ -97,9 +108,9 @@ bool FromKey(int key, Input& input) {
         input.kind = InputKind::Close;
         return true;
     default:
-        if (key > ' ' && key < 256 && key != 127) {
+        if (isCharacter && key > ' ' && key < 127) {
             input.kind = InputKind::Character;
-            input.character = char(key);
+            input.character = char32_t(key);
             return true;
         }
         return false;
@@ -177,10 +188,18 @@ void Show(const CharGrid& grid, std::optional<std::pair<int, int>> caret) {
     for (int row = 0; row < grid.rows() && row < LINES; ++row) {
         for (int col = 0; col < grid.cols() && col < COLS; ++col) {
             const Cell& cell = grid.at(row, col);
-            chtype shown = cell.line != Line::None
-                               ? LineChar(cell.line)
-                               : chtype(static_cast<unsigned char>(cell.character));
-            mvaddch(row, col, shown | Attributes(cell.style));
+            cchar_t shown;
+            if (const cchar_t* line = LineChar(cell.line)) {
+                shown = *line;
+                shown.attr |= Attributes(cell.style);
+            } else {
+                // A character the locale can't show, or one that takes two cells, shows as '?'.
+                wchar_t text[2] = {wchar_t(cell.character), 0};
+                if (wcwidth(text[0]) != 1)
+                    text[0] = L'?';
+                setcchar(&shown, text, Attributes(cell.style), 0, nullptr);
+            }
+            mvadd_wch(row, col, &shown);
         }
     }
     if (caret) {
@@ -194,32 +213,35 @@ void Show(const CharGrid& grid, std::optional<std::pair<int, int>> caret) {
 
 Event Next(Input& input) {
     for (;;) {
-        int key = getch();
-        if (key == ERR)
+        wint_t key = 0;
+        int got = get_wch(&key);
+        if (got == ERR)
             return Event::Lost;
-        if (key == KEY_RESIZE)
+        bool isCharacter = got == OK;
+        if (!isCharacter && key == KEY_RESIZE)
             return Event::Resized;
-        if (key == KEY_MOUSE) {
+        if (!isCharacter && key == KEY_MOUSE) {
             if (FromMouse(input))
                 return Event::Input;
             continue;
         }
         // Escape alone is Escape; Escape and a key at once is Alt and that key.
-        if (key == 27) {
+        if (isCharacter && key == 27) {
             nodelay(stdscr, TRUE);
-            int next = getch();
+            wint_t next = 0;
+            int nextGot = get_wch(&next);
             nodelay(stdscr, FALSE);
-            if (next == ERR) {
+            if (nextGot == ERR) {
                 input.kind = InputKind::Escape;
                 return Event::Input;
             }
-            if (next == KEY_F(4)) {
+            if (nextGot == KEY_CODE_YES && next == KEY_F(4)) {
                 input.kind = InputKind::Close;
                 return Event::Input;
             }
             continue;
         }
-        if (FromKey(key, input))
+        if (FromKey(key, isCharacter, input))
             return Event::Input;
     }
 }
