@@ -111,12 +111,15 @@ expect_screen "Install Location"
 expect_screen "[C:\\Trawlix"
 expect_screen "Install a Start Menu shortcut"
 expect_screen "[>Install<]"
+# Typed text is characters of the terminal's UTF-8: BackSpace takes the last ü whole.
 keys Tab Tab Tab Tab
-keys -l 'C:\Web Spider'
-wait_for "[C:\\Web Spider"
+keys -l 'C:\Web Spider Prüfungü'
+wait_for "[C:\\Web Spider Prüfungü "
+keys BSpace
+wait_for "[C:\\Web Spider Prüfung "
 resize 120 40
 wait_for_at 9 "┌─ Trawlix installation" 34
-expect_screen "[C:\\Web Spider"
+expect_screen "[C:\\Web Spider Prüfung "
 keys Enter
 
 wait_for "Installation Complete"
@@ -128,7 +131,7 @@ keys Enter
 
 wait_exit
 
-target="$prefix/drive_c/Web Spider"
+target="$prefix/drive_c/Web Spider Prüfung"
 for file in "$sample"/*; do
   name=$(basename "$file")
   cmp -s "$file" "$target/$name" || { echo "not installed intact: $target/$name"; exit 1; }
@@ -145,9 +148,9 @@ if command -v lnkinfo >/dev/null; then
     [ "$(field "Local path")" = "$2" ] || { echo "$1: no target $2"; cat "$work/lnkinfo"; exit 1; }
     [ "$(field Description)" = "$3" ] || { echo "$1: no description $3"; exit 1; }
   }
-  check_link "$menu/Trawlix.LNK" 'C:\Web Spider\Trawlix.exe' "Link to Trawlix"
-  check_link "$prefix/drive_c/users/$user/Desktop/Trawlix.LNK" 'C:\Web Spider\Trawlix.exe' "Link to Trawlix"
-  check_link "$menu/Programs/Trawlix/Trawlix readme.lnk" 'C:\Web Spider\readme.txt' "Link to Readme.txt file"
+  check_link "$menu/Trawlix.LNK" 'C:\Web Spider Prüfung\Trawlix.exe' "Link to Trawlix"
+  check_link "$prefix/drive_c/users/$user/Desktop/Trawlix.LNK" 'C:\Web Spider Prüfung\Trawlix.exe' "Link to Trawlix"
+  check_link "$menu/Programs/Trawlix/Trawlix readme.lnk" 'C:\Web Spider Prüfung\readme.txt' "Link to Readme.txt file"
   echo "lnkinfo reads the links"
 fi
 if command -v wine >/dev/null; then
@@ -159,7 +162,8 @@ if command -v wine >/dev/null; then
   wineserver -k 2>/dev/null || true
   grep -qE 'DisplayName +REG_SZ +Trawlix - Web Spider$' "$work/query" \
     || { echo "wine sees no DisplayName"; cat "$work/query"; exit 1; }
-  grep -qF '"C:\Web Spider\uninstall.exe"' "$work/query" \
+  # wine reg query prints in the OEM code page (437), where ü is 0x81.
+  grep -qF "$(printf '"C:\\Web Spider Pr\x81fung\\uninstall.exe"')" "$work/query" \
     || { echo "wine sees no UninstallString"; cat "$work/query"; exit 1; }
   echo "wine reg query sees the uninstall entry"
 fi
