@@ -10,6 +10,9 @@
 //   checked=ID:0|1        the box is clear or ticked
 //   enabled=ID:0|1        the control is disabled or enabled
 //   type=ID:TEXT          replace the control's text
+//   chars=ID:TEXT         select the control's text and type TEXT over it, character by character
+//                         as a keyboard gives them (a BackSpace character erases one); TEXT is
+//                         taken in Unicode, whatever the code page
 //   click=ID              click a check box and wait until it has taken the click
 //   press=ID              click a button and go on at once (it may open a nested dialog)
 //   ends=ID               click a button and wait until the dialog has closed
@@ -20,10 +23,12 @@
 // In TEXT, \n stands for a line feed and \\ for a backslash. The exit code is 0 when every check
 // held, 1 when one failed, 2 when a dialog did not come or go in time or a step is malformed.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include <string>
 
@@ -310,7 +315,16 @@ void NeedDialog(const std::string& step) {
         GiveUp(step + " with no dialog");
 }
 
-void Run(const std::string& step) {
+void TypeCharacters(int id, const wchar_t* text) {
+    HWND control = Control(id);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(control, EM_SETSEL, 0, -1, SMTO_NORMAL, kPatience, &ignored);
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        SendMessageTimeoutW(control, WM_CHAR, WPARAM(*c), 1, SMTO_NORMAL, kPatience, &ignored);
+}
+
+// step, and the same argument as Unicode for the steps that type.
+void Run(const std::string& step, const wchar_t* wideStep) {
     size_t equals = step.find('=');
     std::string verb = step.substr(0, equals);
     const char* argument = equals == std::string::npos ? "" : step.c_str() + equals + 1;
@@ -351,6 +365,11 @@ void Run(const std::string& step) {
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(Control(id), WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_NORMAL,
                             kPatience, &ignored);
+    } else if (verb == "chars") {
+        int id = IdOf(argument, &rest);
+        printf("chars %d\n", id);
+        const wchar_t* text = wcschr(wideStep, L':');
+        TypeCharacters(id, text != nullptr ? text + 1 : L"");
     } else if (verb == "click") {
         int id = IdOf(argument, &rest);
         printf("click %d\n", id);
@@ -383,8 +402,10 @@ void Run(const std::string& step) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    int wideCount = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
     for (int i = 1; i < argc; ++i)
-        Run(argv[i]);
+        Run(argv[i], wide != nullptr && i < wideCount ? wide[i] : L"");
     printf(failures == 0 ? "all checks held\n" : "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -6,8 +6,9 @@
 #   run_case.sh CASE
 # with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
 # TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_PLANTED_DLL, TRAWLIX_SAMPLE_DIR,
-# TRAWLIX_LICENSE_TEXT and TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) in
-# the environment. A run's folder is kept only when the case fails.
+# TRAWLIX_LICENSE_TEXT, TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) and
+# TRAWLIX_LINK_TARGETS (link_targets.exe) in the environment. A run's folder is kept only when the
+# case fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine_env.sh"
@@ -252,6 +253,100 @@ case_signed_damaged() {
     expect_exit 0
     expect_untouched
 }
+
+# The links under a prefix's users folder as Wine's own shell link object reads them (one a line:
+# path|target|whether the target exists), with the locale of the run.
+wine_links() {
+    WINEPREFIX=$1 wine "$TRAWLIX_LINK_TARGETS" 'C:\users' | tr -d '\r'
+}
+
+# The entries under drive_c that are not Wine's own folders, with their contents.
+installed_names() {
+    (cd "$1/drive_c" && find . -mindepth 1 \( -path ./users -o -path ./windows -o \
+        -path './Program Files' -o -path ./ProgramData \) -prune -o -print | LC_ALL=C sort)
+}
+
+# A directory typed over the default, character by character as a keyboard gives them (a
+# BackSpace character erases one), installed by the Windows build under Wine and by the POSIX
+# build from copies of one prefix: the same exit code, the same names on disk, the same registry
+# values, and the same links, each resolved by Wine's shell link object to a file that exists.
+#   compare_typed TYPED EXIT LINKS STEPS...
+# STEPS are the driver's after the options dialog. With TYPED_CODE_PAGE=1251 both machines have
+# that ANSI code page (Wine from a Russian locale, the POSIX build from the prefix's registry);
+# with TYPED_EXISTING a folder of that name is there first.
+compare_typed() {
+    local typed=$1 exit_code=$2 link_count=$3
+    shift 3
+    if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
+        fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
+        return
+    fi
+    local posix=$run/posix-prefix
+    cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$posix"
+    if [ "${TYPED_CODE_PAGE:-1252}" = 1251 ]; then
+        mkdir -p "$run/locale"
+        localedef -i ru_RU -f UTF-8 "$run/locale/ru_RU.UTF-8" ||
+            { fail "no Russian locale for Wine"; return; }
+        export LOCPATH=$run/locale LC_ALL=ru_RU.UTF-8
+        sed -i 's/^"ACP"="1252"$/"ACP"="1251"/' "$posix/system.reg"
+    fi
+    if [ -n "${TYPED_EXISTING:-}" ]; then
+        mkdir "$drive_c/$TYPED_EXISTING" "$posix/drive_c/$TYPED_EXISTING"
+    fi
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options \
+        "chars=1003:$typed" ends=1 "$@"
+    expect_exit "$exit_code"
+    local posix_status=0
+    WINEPREFIX=$posix "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" "$typed" \
+        >"$run/posix.out" 2>&1 || posix_status=$?
+    [ "$posix_status" = "$exit_code" ] ||
+        fail "the POSIX build's exit code $posix_status, expected $exit_code: $(cat "$run/posix.out")"
+    installer_registry "$WINEPREFIX" >"$run/windows.reg"
+    installer_registry "$posix" >"$run/posix.reg"
+    diff "$run/posix.reg" "$run/windows.reg" >"$run/registry.diff" ||
+        fail "the registry entries differ: $(cat "$run/registry.diff")"
+    installed_names "$WINEPREFIX" >"$run/windows.names"
+    installed_names "$posix" >"$run/posix.names"
+    diff "$run/posix.names" "$run/windows.names" >"$run/names.diff" ||
+        fail "the names on disk differ: $(cat "$run/names.diff")"
+    local entry
+    while read -r entry; do
+        diff -r "$posix/drive_c/$entry" "$drive_c/$entry" >/dev/null || fail "$entry differs"
+    done < <(grep -x '\./[^/]*' "$run/windows.names")
+    wine_links "$WINEPREFIX" >"$run/windows.links"
+    wineserver -w
+    wine_links "$posix" >"$run/posix.links"
+    WINEPREFIX=$posix wineserver -w
+    [ "$(wc -l <"$run/windows.links")" -eq "$link_count" ] ||
+        fail "not $link_count links: $(cat "$run/windows.links")"
+    ! grep -v '|yes$' "$run/windows.links" "$run/posix.links" >"$run/unresolved" ||
+        fail "links to nothing: $(cat "$run/unresolved")"
+    diff "$run/posix.links" "$run/windows.links" >"$run/links.diff" ||
+        fail "the links differ: $(cat "$run/links.diff")"
+    unset LOCPATH LC_ALL
+}
+
+complete_steps=(dialog=complete ends=1)
+case_typed_ascii() { compare_typed 'C:\Web Spider' 0 8 "${complete_steps[@]}"; }
+case_typed_umlaut() { compare_typed 'C:\Prüfung' 0 8 "${complete_steps[@]}"; }
+# The existing folder is found whatever the case of its letters, and used under its own name.
+case_typed_upper_over_existing() {
+    TYPED_EXISTING=Prüfung compare_typed 'C:\PRÜFUNG' 0 8 dialog=replace ends=1 \
+        "${complete_steps[@]}"
+}
+# 226 characters, the longest directory there is room for, are 226 bytes in the code page.
+case_typed_long_umlaut() {
+    compare_typed "C:\\$(printf 'ü%.0s' {1..10})$(printf 'A%.0s' {1..213})" 0 8 \
+        "${complete_steps[@]}"
+}
+# Letters the code page lacks are '?' to the installer, which Windows takes as wildcards: the
+# search finds a folder of C:\, and the first member can't be made.
+case_typed_cyrillic_1252() {
+    compare_typed 'C:\Проверка' 1 0 dialog=replace ends=1 \
+        'message=Error creating  C:\\????????\\readme.txt'
+}
+case_typed_cyrillic_1251() { TYPED_CODE_PAGE=1251 compare_typed 'C:\Проверка' 0 8 "${complete_steps[@]}"; }
+case_typed_backspace() { compare_typed "C:\\Prüfungü"$'\b' 0 8 "${complete_steps[@]}"; }
 
 if ! declare -F "case_$case_name" >/dev/null; then
     echo "no case $case_name" >&2
