@@ -210,6 +210,169 @@ TEST_F(WholeRun, WithoutTheShellLinkClassGoesOnToTheEntryAndTheEnd) {
     EXPECT_TRUE(UninstallEntry(&name, &command));
 }
 
+// The user types over the directory (UTF-8, a BackSpace character erasing one); the installer
+// takes it in the machine's code page, as the Windows build does under Wine on the same machine.
+TEST(TypedDirectories, InstallUnderTheNameTheCodePageGivesIt) {
+    const std::string longName = "C:\\" + [] {
+        std::string letters;
+        for (int i = 0; i < 10; ++i)
+            letters += "\xC3\xBC";
+        return letters + std::string(213, 'A');
+    }();
+    const char kReplace[] = "Destination already exists!";
+    struct Case {
+        const char* what;
+        const char* codePage; // "" when the registry names none
+        const char* existing; // a folder under C: before the run
+        std::string typed;
+        std::vector<std::string> dialogs; // after the options
+        int exitCode;
+        std::string messages;
+        std::string folder;   // under drive_c, UTF-8
+        std::string command;  // the uninstall command, as the registry holds it (UTF-8)
+        std::string linkPath; // the Desktop link's local path, in the code page
+    };
+    const Case cases[] = {
+        {"ASCII",
+         "",
+         "",
+         "C:\\Web Spider",
+         {kComplete},
+         0,
+         "",
+         "Web Spider",
+         "\"C:\\Web Spider\\uninstall.exe\"",
+         "C:\\Web Spider\\Trawlix.exe"},
+        {"a letter of 1252",
+         "",
+         "",
+         "C:\\Pr\xC3\xBC"
+         "fung",
+         {kComplete},
+         0,
+         "",
+         "Pr\xC3\xBC"
+         "fung",
+         "\"C:\\Pr\xC3\xBC"
+         "fung\\uninstall.exe\"",
+         "C:\\Pr\xFC"
+         "fung\\Trawlix.exe"},
+        {"capitals over the folder",
+         "1252",
+         "Pr\xC3\xBC"
+         "fung",
+         "C:\\PR\xC3\x9C"
+         "FUNG",
+         {kReplace, kComplete},
+         0,
+         "",
+         "Pr\xC3\xBC"
+         "fung",
+         "\"C:\\PR\xC3\x9C"
+         "FUNG\\uninstall.exe\"",
+         "C:\\PR\xDC"
+         "FUNG\\Trawlix.exe"},
+        {"226 characters, 236 bytes of UTF-8",
+         "",
+         "",
+         longName,
+         {kComplete},
+         0,
+         "",
+         longName.substr(3),
+         "\"" + longName + "\\uninstall.exe\"",
+         "C:\\" + std::string(10, '\xFC') + std::string(213, 'A') + "\\Trawlix.exe"},
+        // Each letter is '?', a wildcard to the search, which finds users (five letters).
+        {"letters 1252 lacks",
+         "",
+         "users",
+         "C:\\Проверка",
+         {kReplace, "Install error"},
+         1,
+         "Install error: Error creating  C:\\????????\\readme.txt\n",
+         "",
+         "",
+         ""},
+        {"letters of 1251",
+         "1251",
+         "",
+         "C:\\Проверка",
+         {kComplete},
+         0,
+         "",
+         "Проверка",
+         "\"C:\\Проверка\\uninstall.exe\"",
+         "C:\\\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0\\Trawlix.exe"},
+        {"BackSpace over a letter of two bytes",
+         "",
+         "",
+         "C:\\Pr\xC3\xBC"
+         "fung\xC3\xBC\b",
+         {kComplete},
+         0,
+         "",
+         "Pr\xC3\xBC"
+         "fung",
+         "\"C:\\Pr\xC3\xBC"
+         "fung\\uninstall.exe\"",
+         "C:\\Pr\xFC"
+         "fung\\Trawlix.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMachine machine;
+        if (c.codePage[0] != '\0')
+            machine.SetAnsiCodePage(c.codePage);
+        if (c.existing[0] != '\0')
+            fs::create_directories(machine.OnDriveC(c.existing));
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+            ScriptedUser user;
+            user.Then(kLicence, Press(DialogKey::Enter));
+            user.Then(kOptions, [&](TestDialog& dialog) {
+                EXPECT_TRUE(TabTo(dialog, IDC_INSTALL_DIR));
+                size_t start = 0;
+                for (size_t erase; (erase = c.typed.find('\b', start)) != std::string::npos;
+                     start = erase + 1) {
+                    dialog.Type(c.typed.substr(start, erase - start));
+                    dialog.Press(DialogKey::Backspace);
+                }
+                dialog.Type(c.typed.substr(start));
+                dialog.Press(DialogKey::Enter);
+            });
+            for (const std::string& title : c.dialogs)
+                user.Then(title, Press(DialogKey::Enter));
+            user.Install();
+            int code = SetupDriver(GetModuleHandleA(nullptr));
+            return user.finished() ? code : 99;
+        });
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.messages, c.messages);
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(machine.OnDriveC("")))
+            if (entry.path().filename() != "users")
+                folders.push_back(entry.path().filename().string());
+        EXPECT_EQ(folders, c.folder.empty() ? std::vector<std::string>()
+                                            : std::vector<std::string>{c.folder});
+        if (c.folder.empty())
+            continue;
+        EXPECT_EQ(ReadBytes(machine.OnDriveC(c.folder + "/trawlix.exe")),
+                  ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/trawlix.exe"));
+        std::ifstream file(machine.prefix() + "/system.reg");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        WineRegistryFile hive;
+        std::string command;
+        ASSERT_TRUE(hive.Parse(text));
+        ASSERT_TRUE(hive.GetString(kUninstallKey, "UninstallString", &command));
+        EXPECT_EQ(command, c.command);
+        ShellLinkView view;
+        std::string what;
+        ASSERT_TRUE(ReadShellLink(
+            ReadFileBytes(machine.OnDriveC("users/tester/Desktop/Trawlix.LNK")), &view, &what))
+            << what;
+        EXPECT_EQ(view.localBasePath, c.linkPath);
+    }
+}
+
 TEST_F(WholeRun, ADamagedInstallerIsRefusedBeforeAnyDialog) {
     Bytes damaged = ReadBytes(TRAWLIX_SAMPLE_INSTALLER);
     damaged[damaged.size() / 2] ^= 0x01;
