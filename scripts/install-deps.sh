@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev                    # the fuzz targets
   valgrind tmux liblnk-utils                  # memcheck, real-terminal runs, an outside .lnk parser
   wine wine32:i386 xvfb fonts-wine            # running the Windows build (its fonts too)
+  locales                                     # a Russian locale for Wine, whose code page is 1251
   zip unzip pigz p7zip-full                   # the benchmark's peers
   osslsigncode openssl                        # signing test installers with a throw-away certificate
 )
