@@ -244,6 +244,32 @@ TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
     EXPECT_EQ(shown, CharsToUtf8(edit.text.substr(0, size_t(columns))));
 }
 
+// The caret, BackSpace, Delete and the arrows move over characters, not the bytes of any encoding.
+TEST(DialogModel, EditingActsOnWholeCharacters) {
+    DialogModel model(SampleLayout());
+    Control& edit = model.controls()[size_t(IndexOf(model, 12))];
+    FocusOn(model, 12);
+    TypeText(model, U"C:\\Prüfungü");
+    Press(model, InputKind::Backspace);
+    EXPECT_EQ(edit.text, U"C:\\Prüfung");
+    Press(model, InputKind::Left, 5);
+    Press(model, InputKind::Backspace);
+    EXPECT_EQ(edit.text, U"C:\\Püfung");
+    TypeText(model, U"Я");
+    Press(model, InputKind::Delete);
+    EXPECT_EQ(edit.text, U"C:\\PЯfung");
+    EXPECT_EQ(edit.caret, 5u);
+    RECT w = model.windowRect();
+    std::vector<std::string> lines = Drawn(model);
+    std::string row = lines[size_t(w.top + 1 + edit.rect.top)];
+    // The box is ten characters wide and scrolled as far as the caret went.
+    std::string shown = CharsToUtf8(edit.text.substr(edit.scroll));
+    EXPECT_NE(row.find("[" + shown), std::string::npos) << row;
+    std::optional<std::pair<int, int>> caret = model.CaretCell();
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(caret->second, int(w.left + 1 + edit.rect.left) + 1 + 5 - int(edit.scroll));
+}
+
 std::u32string LicenceLikeText() {
     std::string text = "SAMPLE LICENCE\r\n\r\n1.\tGRANT\r\n";
     for (int i = 0; i < 30; ++i)

@@ -17,6 +17,7 @@
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -350,6 +351,39 @@ TEST_F(DialogProcedures, OptionsInstallStoresTheBoxesAndAtMost259Characters) {
     EXPECT_EQ(setupOptions.startMenuShortcut, 0);
     EXPECT_EQ(setupOptions.desktopShortcut, 0);
     EXPECT_EQ(setupOptions.programGroup, 1);
+}
+
+// The box holds characters; the installer gets them in the machine's code page (1252 here), '?'
+// for one it lacks, and at most 259 bytes of it.
+TEST_F(DialogProcedures, TheDirectoryBoxHandsBackTextInTheCodePage) {
+    TestMachine machine;
+    std::string umlauts;
+    for (int i = 0; i < 300; ++i)
+        umlauts += "\xC3\xBC";
+    struct Case {
+        std::string typed; // UTF-8
+        std::string stored;
+    } const cases[] = {
+        {"C:\\Pr\xC3\xBC"
+         "fung",
+         "C:\\Pr\xFC"
+         "fung"},
+        {"C:\\Проверка", "C:\\????????"},
+        {"\xE2\x82\xAC \xC5\xB8 \xE6\x97\xA5", "\x80 \x9F ?"},
+        {umlauts, std::string(259, '\xFC')},
+    };
+    for (const Case& c : cases) {
+        ScriptedUser user;
+        user.Then("Trawlix installation", [&](TestDialog& dialog) {
+            EXPECT_TRUE(TabTo(dialog, IDC_INSTALL_DIR));
+            dialog.Type(c.typed);
+            EXPECT_EQ(ControlText(dialog, IDC_INSTALL_DIR), c.typed);
+            dialog.Press(DialogKey::Enter);
+        });
+        user.Install();
+        EXPECT_EQ(ShowDialog(IDD_OPTIONS, OptionsDialogProc), 1);
+        EXPECT_EQ(std::string(setupOptions.installDir), c.stored) << c.typed;
+    }
 }
 
 TEST_F(DialogProcedures, OptionsCancelKeepsTheSettings) {
