@@ -523,6 +523,38 @@ TEST_F(DialogProcedures, MissingTemplateGivesMinusOne) {
     EXPECT_TRUE(user.seen().empty());
 }
 
+// A message naming a path longer than the terminal is wide breaks the path over lines instead of
+// cutting it.
+TEST(MessageBoxes, ShowALongPathWholeOnTheDefaultTerminal) {
+    std::string path = "C:\\" + std::string(222, 'A') + "\\readme.txt";
+    std::string message = "Error creating  " + path;
+    RECT desktop{0, 0, kDefaultTerminal.cols, kDefaultTerminal.rows};
+    SetDesktopRectForTesting(&desktop);
+    std::string shown;
+    RECT window{};
+    ScriptedUser user;
+    user.Then("Install error", [&](TestDialog& box) {
+        GetWindowRect(box.window(), &window);
+        for (const std::string& line : box.screen()) {
+            size_t start = line.find_first_not_of(" |");
+            size_t end = line.find_last_not_of(" |");
+            if (start != std::string::npos)
+                shown += line.substr(start, end + 1 - start) + " ";
+        }
+        box.Press(DialogKey::Enter);
+    });
+    user.Install();
+    EXPECT_EQ(MessageBoxA(nullptr, message.c_str(), "Install error", MB_OK), IDOK);
+    SetDesktopRectForTesting(nullptr);
+    EXPECT_GE(window.left, 0);
+    EXPECT_LE(window.right, kDefaultTerminal.cols);
+    std::string joined;
+    for (char c : shown)
+        if (c != ' ')
+            joined += c;
+    EXPECT_NE(joined.find("Errorcreating" + path), std::string::npos) << shown;
+}
+
 TEST(MessageBoxes, GoToStderrAndToTheDriver) {
     TempDir prefix;
     RunResult withDriver = RunInChild(TRAWLIX_SAMPLE_INSTALLER, prefix.path(), [] {

@@ -147,9 +147,10 @@ std::vector<int> EnclosingFrames(const std::vector<Control>& controls) {
     return frames;
 }
 
-// Cells across that a control's content takes whatever the scale. A text wraps, never inside a
-// word; beside another control, as in a table, it keeps whole the lines the template had room for.
-int ColumnsNeeded(const Control& control, bool besideAnother) {
+// Cells across that a control's content takes whatever the scale. A text wraps, inside a word
+// only when words may break; beside another control, as in a table, it keeps whole the lines the
+// template had room for.
+int ColumnsNeeded(const Control& control, bool besideAnother, bool wordsWhole) {
     switch (control.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefaultPushButton:
@@ -173,7 +174,7 @@ int ColumnsNeeded(const Control& control, bool besideAnother) {
         int natural = ToCells(control.units.right, 4) - ToCells(control.units.left, 4);
         if (besideAnother)
             return std::max({1, int(longestWord), std::min(int(longestLine), natural)});
-        return std::max(1, int(longestWord));
+        return wordsWhole ? std::max(1, int(longestWord)) : 1;
     }
     case ControlKind::Icon:
         return 3;
@@ -239,8 +240,16 @@ void DialogModel::Fit(int cols, int rows) {
         for (int before : span.after)
             besideAnother[size_t(before)] = true;
     for (size_t i = 0; i < controls_.size(); ++i)
-        across[i].need = ColumnsNeeded(controls_[i], besideAnother[i]);
+        across[i].need = ColumnsNeeded(controls_[i], besideAnother[i], true);
     AxisCells columns = FitAxis(across, cx_, 4, cols - 2);
+    // A word wider than the terminal (a long path in a message) is broken rather than clipped.
+    if (columns.extent > cols - 2) {
+        for (size_t i = 0; i < controls_.size(); ++i)
+            across[i].need = ColumnsNeeded(controls_[i], besideAnother[i], false);
+        AxisCells broken = FitAxis(across, cx_, 4, cols - 2);
+        if (broken.extent < columns.extent)
+            columns = broken;
+    }
     // A text runs on to the dialog's edge before it wraps (cells are wider than the template
     // font's letters).
     for (size_t i = 0; i < controls_.size(); ++i)
