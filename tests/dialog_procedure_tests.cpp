@@ -42,8 +42,8 @@ std::vector<std::string> Words(const std::string& text) {
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '|' && c != '[' && c != ']') {
             word += c;
         } else if (!word.empty()) {
-            size_t start = word.find_first_not_of("+->x<");
-            size_t end = word.find_last_not_of("+->x<");
+            size_t start = word.find_first_not_of("+-><");
+            size_t end = word.find_last_not_of("+-><");
             if (start != std::string::npos)
                 words.push_back(word.substr(start, end + 1 - start));
             word.clear();
