@@ -230,6 +230,10 @@ TEST(WineRegistryFile, MatchesKeysAndValuesWithoutCase) {
     EXPECT_EQ(raw, "\"y\"");
     EXPECT_NE(hive.Serialise().find("@=\"other\"\n\"Content Type\"=\"y\"\n\n"), std::string::npos);
     EXPECT_EQ(hive.SectionCount(), 11u);
+    // Every letter, not only ASCII and Latin-1.
+    EXPECT_TRUE(hive.CreateKey("Software\\\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82 \xC5\xB8", kTime));
+    EXPECT_FALSE(hive.CreateKey("SOFTWARE\\\xD0\xA2\xD0\x95\xD0\xA1\xD0\xA2 \xC3\xBF", kTime));
+    EXPECT_TRUE(hive.HasKey("software\\\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC3\xBF"));
 }
 
 TEST(WineRegistryFile, RefusesTextThatIsNotAWineHive) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "platform/files/file_time.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf16.h"
 
 namespace {
@@ -26,9 +27,10 @@ const char kSignature[] = "WINE REGISTRY Version 2";
 
 // Lower case, as Wine compares names (so "_" sorts before letters).
 char16_t Fold(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7))
-        return char16_t(c + 0x20);
-    return c;
+    if (c >= 0xd800 && c <= 0xdfff)
+        return c;
+    char32_t folded = FoldCase(c);
+    return folded < 0x10000 ? char16_t(folded) : c;
 }
 
 int CompareNames(const std::u16string& a, const std::u16string& b) {

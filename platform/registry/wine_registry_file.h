@@ -8,7 +8,7 @@
 // and an empty line. Keys with subkeys but no values have no section of their own.
 //
 // Names and paths are UTF-8 here and UTF-16 in the file's escapes; key names match without regard
-// to case (ASCII and Latin-1 letters).
+// to case, for every letter.
 #pragma once
 
 #include "platform/internal_header.h"

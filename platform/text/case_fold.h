@@ -1,5 +1,5 @@
-// Letter case as Windows disregards it in names: every letter with a simple upper-case form, not
-// only ASCII (Ü and ü, Я and я), from glibc's Unicode tables.
+// Letter case as Windows disregards it in file and registry names: every letter, not only ASCII
+// (Ü and ü, Я and я), from glibc's Unicode tables. A name's folded form is in lower case.
 #pragma once
 
 #include "platform/internal_header.h"
