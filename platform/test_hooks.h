@@ -77,12 +77,16 @@ void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver);
 // terminal's size (100 x 34 cells while a driver stands in for the terminal).
 void SetDesktopRectForTesting(const RECT* rect);
 
-// Makes RegCreateKeyA fail with error for subKey (matched without regard to case), as if that key
-// could not be created; null makes every key work again.
+// Makes RegCreateKeyA and RegDeleteKeyA fail with error for subKey (matched without regard to
+// case), as if that key could not be created or deleted; null makes every key work again.
 void FailRegistryKeyForTesting(const char* subKey, LONG error);
 
 // Every subkey RegCreateKeyA was asked for in this process, in order, whatever it gave.
 const std::vector<std::string>& RegistryKeysAskedForTesting();
+
+// Makes DeleteFileA fail with error, as for a file in use, for every path that ends in pathEnd
+// (matched without regard to case); null makes every delete work again.
+void FailDeleteForTesting(const char* pathEnd, DWORD error);
 
 // Lets CreateThread start at most count more threads in this process, then fail as a host out of
 // threads would; a negative count takes the limit away.

@@ -37,7 +37,12 @@ protected:
 typedef IUnknown* LPUNKNOWN;
 
 // A shell link: a target and a description, saved through its IPersistFile.
+#define SLGP_RAWPATH 0x4
+#define STGM_READ 0x00000000L
+
 struct IShellLinkA : IUnknown {
+    // The target as it was set or loaded; S_FALSE with an empty text when there is none.
+    virtual HRESULT GetPath(LPSTR file, int size, WIN32_FIND_DATAA* data, DWORD flags) = 0;
     virtual HRESULT SetPath(LPCSTR file) = 0;
     virtual HRESULT SetDescription(LPCSTR name) = 0;
 
@@ -46,6 +51,8 @@ protected:
 };
 
 struct IPersistFile : IUnknown {
+    // Reads the link file fileName (UTF-16); E_FAIL when it is no shell link this layer reads.
+    virtual HRESULT Load(LPCOLESTR fileName, DWORD mode) = 0;
     // Writes the object to fileName (UTF-16); remember makes it the object's current file.
     virtual HRESULT Save(LPCOLESTR fileName, BOOL remember) = 0;
 

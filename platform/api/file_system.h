@@ -10,7 +10,10 @@
 FILE* OpenStream(const char* path, const char* mode);
 
 // Finds an entry, a directory or a plain file alike; wildcards * and ? in the last component.
+// A pattern's matches are those of the directory when it was read, "." and ".." not among them.
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);
+// The next match of the search; FALSE with ERROR_NO_MORE_FILES after the last.
+BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData);
 BOOL FindClose(HANDLE findFile);
 
 // Creates one directory level; fails with ERROR_ALREADY_EXISTS or ERROR_PATH_NOT_FOUND.
@@ -18,6 +21,13 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes)
 
 // Deletes a plain file; fails on a directory or a missing file.
 BOOL DeleteFileA(LPCSTR fileName);
+
+// Removes an empty directory; ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_DIRECTORY when
+// it is no directory (a link to one included: the link is not followed).
+BOOL RemoveDirectoryA(LPCSTR pathName);
+
+// The Windows folder of the machine, C:\windows; gives its length, or the size it needs.
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 

@@ -28,3 +28,19 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 LONG RegCloseKey(HKEY key);
+
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define KEY_READ 0x20019
+
+// Opens an existing key as it is in the file now (ERROR_FILE_NOT_FOUND when absent); writes
+// through it work as through a created key.
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD desired, PHKEY result);
+// A REG_SZ value's text with its terminator, in the active code page. With data null, or too
+// small (then ERROR_MORE_DATA), size says how many bytes it needs; ERROR_FILE_NOT_FOUND when
+// there is no such value.
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* size);
+// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has, as on Windows), with its
+// values; ERROR_FILE_NOT_FOUND when it is absent. Written as every change is, under the lock.
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);

@@ -20,6 +20,7 @@ typedef const ITEMIDLIST* LPCITEMIDLIST;
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_PROGRAMS 0x0002
 #define CSIDL_STARTMENU 0x000b
+#define CSIDL_PROFILE 0x0028
 
 // The folder's item-ID list, allocated with CoTaskMemAlloc; the folder, and any folder above it,
 // is created when missing. A folder that is a symbolic link is followed, as Wine follows the

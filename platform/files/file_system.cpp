@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/files/host_error.h"
 #include "platform/files/name_pattern.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include <strings.h>
+
+#include "platform/test_hooks.h"
+#endif
 #include "platform/files/windows_path.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf16.h"
@@ -41,8 +47,21 @@ void Describe(const std::string& host, const char* name, WIN32_FIND_DATAA* found
     strncpy(found->cFileName, Utf8ToAnsi(name).c_str(), MAX_PATH - 1);
 }
 
-// A search handle only says that something was found; nothing is enumerated after the first.
-struct FindHandle {};
+#ifdef TRAWLIX_TEST_HOOKS
+std::string failingDelete;
+DWORD failingDeleteError = ERROR_SUCCESS;
+
+bool DeleteFails(const char* path) {
+    size_t length = strlen(path);
+    return failingDeleteError != ERROR_SUCCESS && length >= failingDelete.size() &&
+           strcasecmp(path + length - failingDelete.size(), failingDelete.c_str()) == 0;
+}
+#endif
+
+// The matches of a pattern after the first, as the directory was when it was read.
+struct FindHandle {
+    std::vector<WIN32_FIND_DATAA> rest;
+};
 
 } // namespace
 
@@ -89,23 +108,40 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    bool matched = false;
+    std::vector<WIN32_FIND_DATAA> matches;
     std::u32string wanted = AnsiToChars(pattern);
     while (const dirent* entry = readdir(listing)) {
         std::string entryName = entry->d_name;
         if (entryName != "." && entryName != ".." &&
             MatchesWindowsPattern(wanted, Utf8ToChars(entryName))) {
-            Describe(hostParent + "/" + entry->d_name, entry->d_name, findData);
-            matched = true;
-            break;
+            matches.emplace_back();
+            Describe(hostParent + "/" + entry->d_name, entry->d_name, &matches.back());
         }
     }
     closedir(listing);
-    if (!matched) {
+    if (matches.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    return new FindHandle;
+    *findData = matches.front();
+    FindHandle* handle = new FindHandle;
+    handle->rest.assign(matches.rbegin(), matches.rend() - 1);
+    return handle;
+}
+
+BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData) {
+    if (findFile == nullptr || findFile == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    FindHandle* handle = static_cast<FindHandle*>(findFile);
+    if (handle->rest.empty()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *findData = handle->rest.back();
+    handle->rest.pop_back();
+    return TRUE;
 }
 
 BOOL FindClose(HANDLE findFile) {
@@ -129,7 +165,20 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
     return TRUE;
 }
 
+#ifdef TRAWLIX_TEST_HOOKS
+void FailDeleteForTesting(const char* pathEnd, DWORD error) {
+    failingDelete = pathEnd != nullptr ? pathEnd : "";
+    failingDeleteError = pathEnd != nullptr ? error : ERROR_SUCCESS;
+}
+#endif
+
 BOOL DeleteFileA(LPCSTR fileName) {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (DeleteFails(fileName)) {
+        SetLastError(failingDeleteError);
+        return FALSE;
+    }
+#endif
     std::string host;
     if (!Map(fileName, &host))
         return FALSE;
@@ -168,4 +217,34 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
     NoteEntryChanged(from, false);
     NoteEntryChanged(to, true);
     return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR pathName) {
+    std::string host;
+    if (!Map(pathName, &host))
+        return FALSE;
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (rmdir(host.c_str()) != 0) {
+        SetLastError(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY
+                                                           : WindowsErrorOf(errno));
+        return FALSE;
+    }
+    NoteEntryChanged(host, false);
+    return TRUE;
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    static const char kWindows[] = "C:\\windows";
+    if (size < sizeof kWindows)
+        return UINT(sizeof kWindows);
+    memcpy(buffer, kWindows, sizeof kWindows);
+    return UINT(sizeof kWindows - 1);
 }

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,7 +111,8 @@ LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistry
         fprintf(stderr,
                 "Wine is running on the prefix %s, and would write its own registry over %s/"
                 "system.reg when it ends.\nNothing was written to the registry. Wait until Wine "
-                "has ended (or end it with \"wineserver -k\"), then run the installer again.\n",
+                "has ended (or end it with \"wineserver -k\"), then run the installer or "
+                "uninstaller again.\n",
                 prefix.c_str(), prefix.c_str());
         return ERROR_SHARING_VIOLATION;
     }
@@ -127,6 +129,16 @@ LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistry
     if (change(hive) && !ReplaceHive(path, hive.Serialise()))
         return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
+}
+
+// The prefix's hive as it is on disk now, for reading; a missing file is an empty hive.
+LONG ReadHive(const std::string& prefix, WineRegistryFile* hive) {
+    std::string text;
+    bool missing;
+    if (!ReadFile(HivePath(prefix), &text, &missing))
+        return ERROR_ACCESS_DENIED;
+    return hive->Parse(missing ? WineRegistryFile::kEmptyMachineHive : text) ? ERROR_SUCCESS
+                                                                             : ERROR_BADDB;
 }
 
 bool Lookup(HKEY key, std::string* prefix, std::string* path) {
@@ -220,4 +232,79 @@ LONG RegCloseKey(HKEY key) {
         return ERROR_INVALID_HANDLE;
     delete open;
     return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    std::string sub = subKey != nullptr ? subKey : "";
+    if (!sub.empty() && sub[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+    path += (path.empty() || sub.empty() ? "" : "\\") + sub;
+    WineRegistryFile hive;
+    LONG status = ReadHive(prefix, &hive);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!hive.HasKey(path))
+        return ERROR_FILE_NOT_FOUND;
+    OpenKey* open = new OpenKey{prefix, path};
+    openKeys.insert(open);
+    *result = reinterpret_cast<HKEY>(open);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    if (data != nullptr && size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    WineRegistryFile hive;
+    LONG status = ReadHive(prefix, &hive);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::string text;
+    if (!hive.GetString(path, valueName != nullptr ? valueName : "", &text))
+        return ERROR_FILE_NOT_FOUND;
+    if (type != nullptr)
+        *type = REG_SZ;
+    DWORD needed = DWORD(text.size() + 1);
+    if (size == nullptr)
+        return ERROR_SUCCESS;
+    DWORD room = *size;
+    *size = needed;
+    if (data == nullptr)
+        return ERROR_SUCCESS;
+    if (room < needed)
+        return ERROR_MORE_DATA;
+    memcpy(data, text.c_str(), needed);
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    std::string sub = subKey != nullptr ? subKey : "";
+    if (sub.empty() || sub[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+#ifdef TRAWLIX_TEST_HOOKS
+    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
+        return failingKeyError;
+#endif
+    path += (path.empty() ? "" : "\\") + sub;
+    WineRegistryFile::Removal removal = WineRegistryFile::Removal::Missing;
+    LONG status = ChangeHive(prefix, [&](WineRegistryFile& hive) {
+        removal = hive.DeleteKey(path);
+        return removal == WineRegistryFile::Removal::Removed;
+    });
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (removal == WineRegistryFile::Removal::Missing)
+        return ERROR_FILE_NOT_FOUND;
+    return removal == WineRegistryFile::Removal::HasSubkeys ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }

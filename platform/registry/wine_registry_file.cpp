@@ -446,3 +446,17 @@ bool WineRegistryFile::GetString(const std::string& path, const std::string& nam
     *text = Narrow(data);
     return true;
 }
+WineRegistryFile::Removal WineRegistryFile::DeleteKey(const std::string& path) {
+    std::vector<std::u16string> components = SplitPath(path);
+    if (components.empty() || !HasKey(path))
+        return Removal::Missing;
+    for (const Section& section : sections_)
+        if (section.path.size() > components.size() && StartsWithPath(section.path, components))
+            return Removal::HasSubkeys;
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (ComparePaths(sections_[i].path, components) == 0) {
+            sections_.erase(sections_.begin() + long(i));
+            break;
+        }
+    return Removal::Removed;
+}

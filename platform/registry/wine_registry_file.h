@@ -38,6 +38,10 @@ public:
     void SetString(const std::string& path, const std::string& name, const std::u16string& data,
                    uint64_t fileTime);
 
+    enum class Removal { Removed, Missing, HasSubkeys };
+    // Removes the key's section and values; a key with keys below it is left as it is.
+    Removal DeleteKey(const std::string& path);
+
     // A REG_SZ value written as text: its characters before the terminator, in UTF-8.
     bool GetString(const std::string& path, const std::string& name, std::string* text) const;
     // The value's data as the file spells it after the "=", lines joined; false when absent.

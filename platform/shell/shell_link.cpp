@@ -1,5 +1,6 @@
 #include "platform/shell/shell_link.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -42,6 +43,17 @@ public:
         return left;
     }
 
+    HRESULT GetPath(LPSTR file, int size, WIN32_FIND_DATAA* data, DWORD) override {
+        if (file == nullptr || size <= 0)
+            return E_INVALIDARG;
+        if (data != nullptr)
+            memset(data, 0, sizeof *data);
+        size_t length = fields_.target.size() < size_t(size) ? fields_.target.size() : size - 1;
+        memcpy(file, fields_.target.data(), length);
+        file[length] = '\0';
+        return fields_.target.empty() ? S_FALSE : S_OK;
+    }
+
     HRESULT SetPath(LPCSTR file) override {
         if (file == nullptr || strlen(file) >= MAX_PATH)
             return E_INVALIDARG;
@@ -69,6 +81,35 @@ public:
         if (name == nullptr)
             return E_INVALIDARG;
         fields_.description = CharsToUtf16(AnsiToChars(name, strlen(name)));
+        return S_OK;
+    }
+
+    HRESULT Load(LPCOLESTR fileName, DWORD) override {
+        std::string path;
+        if (fileName == nullptr ||
+            !Utf16ToUtf8(fileName, std::char_traits<char16_t>::length(fileName), true, &path))
+            return E_INVALIDARG;
+        std::string host;
+        DWORD error = ERROR_SUCCESS;
+        if (!MapUtf8WindowsPath(path, &host, &error))
+            return HRESULT_FROM_WIN32(error);
+        FILE* file = fopen(host.c_str(), "rb");
+        if (file == nullptr)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        std::vector<uint8_t> bytes;
+        uint8_t block[4096];
+        size_t got;
+        // A link file is a few hundred bytes; anything far larger is none of ours.
+        while ((got = fread(block, 1, sizeof block, file)) > 0 && bytes.size() < (1u << 20))
+            bytes.insert(bytes.end(), block, block + got);
+        fclose(file);
+        std::string target;
+        if (!DecodeShellLinkTarget(bytes, &target))
+            return E_FAIL;
+        fields_ = ShellLinkFields();
+        fields_.target = target;
+        fields_.wideTarget = CharsToUtf16(AnsiToChars(target));
+        currentFile_ = path;
         return S_OK;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/shell/shell_link_file.h"
 
+#include <algorithm>
+
 namespace {
 
 const uint8_t kShellLinkClassId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -78,6 +80,26 @@ std::vector<uint8_t> LinkInfo(const std::string& target, const std::u16string& w
     return info;
 }
 
+uint32_t Get16(const std::vector<uint8_t>& in, size_t at) {
+    return at + 2 <= in.size() ? uint32_t(in[at] | in[at + 1] << 8) : 0;
+}
+
+uint32_t Get32(const std::vector<uint8_t>& in, size_t at) {
+    return at + 4 <= in.size() ? Get16(in, at) | Get16(in, at + 2) << 16 : 0;
+}
+
+// The NUL-terminated 8-bit text at [at, end); false when it has no terminator there.
+bool GetText(const std::vector<uint8_t>& in, size_t at, size_t end, std::string* text) {
+    for (size_t i = at; i < end; ++i)
+        if (in[i] == 0) {
+            text->assign(in.begin() + long(at), in.begin() + long(i));
+            return true;
+        }
+    return false;
+}
+
+const uint32_t kHasTargetIdList = 0x1;
+
 } // namespace
 
 bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes) {
@@ -114,5 +136,29 @@ bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes)
         PutWide(&out, wideDescription);
     }
     Put32(&out, 0); // the terminal block that ends the extra data
+    return true;
+}
+
+bool DecodeShellLinkTarget(const std::vector<uint8_t>& in, std::string* target) {
+    if (in.size() < kLinkHeaderSize || Get32(in, 0) != kLinkHeaderSize ||
+        !std::equal(kShellLinkClassId, kShellLinkClassId + 16, in.begin() + 4))
+        return false;
+    uint32_t flags = Get32(in, 0x14);
+    size_t at = kLinkHeaderSize;
+    if (flags & kHasTargetIdList)
+        at += 2 + Get16(in, at);
+    if (!(flags & kHasLinkInfo) || at + kLinkInfoHeaderSize > in.size())
+        return false;
+    size_t size = Get32(in, at);
+    if (size < kLinkInfoHeaderSize || at + size > in.size() || Get32(in, at + 4) > size ||
+        !(Get32(in, at + 8) & kVolumeIdAndLocalBasePath))
+        return false;
+    size_t end = at + size;
+    std::string base;
+    std::string suffix;
+    if (!GetText(in, at + Get32(in, at + 0x10), end, &base) ||
+        !GetText(in, at + Get32(in, at + 0x18), end, &suffix))
+        return false;
+    *target = base + suffix;
     return true;
 }

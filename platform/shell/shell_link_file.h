@@ -37,3 +37,9 @@ constexpr uint32_t kShowNormal = 1;
 
 // The file's bytes; false when the description is longer than the format's 65,535 code units.
 bool EncodeShellLink(const ShellLinkFields& fields, std::vector<uint8_t>* bytes);
+
+// The target's local path that a link file's LinkInfo records, its 8-bit base path and common
+// suffix as stored (in the ANSI code page), which is what Wine's shell link object reads too.
+// False for a file that is no shell link, is cut short, or records no local path, as one made for
+// an item-ID list alone.
+bool DecodeShellLinkTarget(const std::vector<uint8_t>& bytes, std::string* target);

@@ -38,6 +38,9 @@ bool FolderPath(int folder, std::string* path) {
     case CSIDL_PROGRAMS:
         *path = startMenu + "\\Programs";
         return true;
+    case CSIDL_PROFILE:
+        *path = profile;
+        return true;
     default:
         return false;
     }
