@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/paths.h"
+#include "common/product_files.h"
 #include "common/windows_api.h"
 
 namespace {
@@ -14,26 +15,27 @@ void SetString(HKEY key, const char* name, const char* text) {
 
 } // namespace
 
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix";
+const char kDisplayName[] = "Trawlix - Web Spider";
+
 void RegisterUninstall(const char* installDir) {
     PathBuffer uninstaller;
     PathBuffer command;
     // Formed before the key is opened, so a directory too long for them writes nothing at all.
-    if (!JoinPath(uninstaller, installDir, "uninstall.exe") || !CopyPath(command, "\"") ||
+    if (!JoinPath(uninstaller, installDir, kUninstallerFile) || !CopyPath(command, "\"") ||
         !AppendPath(command, uninstaller) || !AppendPath(command, "\""))
         return;
     HKEY key;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix",
-                      &key) != ERROR_SUCCESS)
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kUninstallKey, &key) != ERROR_SUCCESS)
         return;
-    SetString(key, "DisplayName", "Trawlix - Web Spider");
+    SetString(key, "DisplayName", kDisplayName);
     SetString(key, "UninstallString", command);
     RegCloseKey(key);
 }
 
 void RegisterAppPath(const char* installDir) {
     PathBuffer application;
-    if (!JoinPath(application, installDir, "Trawlix.exe"))
+    if (!JoinPath(application, installDir, kApplicationFile))
         return;
     HKEY key;
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE,

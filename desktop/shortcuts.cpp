@@ -1,25 +1,30 @@
 #include "desktop/shortcuts.h"
 
 #include "common/paths.h"
+#include "desktop/link_table.h"
 
 namespace {
 
-struct GroupLink {
-    const char* fileName;
-    const char* linkName;
-    const char* description;
-};
+bool Chosen(const SetupOptions& options, LinkFolder folder) {
+    switch (folder) {
+    case LinkFolder::StartMenu:
+        return options.startMenuShortcut != 0;
+    case LinkFolder::Desktop:
+        return options.desktopShortcut != 0;
+    case LinkFolder::Group:
+        break;
+    }
+    return options.programGroup != 0;
+}
 
-// The program group's links after the application's own, in the order they are made.
-const GroupLink kGroupDocuments[] = {
-    {"register.txt", "\\Trawlix register.lnk", "Link to register.txt file"},
-    {"form.txt", "\\Trawlix form.lnk", "Link to registration form"},
-    {"readme.txt", "\\Trawlix readme.lnk", "Link to Readme.txt file"},
-    {"license.txt", "\\Trawlix license.lnk", "Link to License.txt file"},
-    {"uninstall.exe", "\\Trawlix uninstall.lnk", "Link to Uninstall file"},
-};
-
-const char kApplicationDescription[] = "Link to Trawlix";
+// When the longest target fits, every target does.
+bool EveryTargetFits(const char* installDir) {
+    PathBuffer target;
+    for (size_t i = 0; i < kLinkCount; ++i)
+        if (!JoinPath(target, installDir, kLinkTable[i].targetName))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -66,32 +71,28 @@ HRESULT CreateShortcut(const char* target, const char* folder, const char* linkN
 }
 
 void InstallShortcuts(const SetupOptions& options) {
+    if (!EveryTargetFits(options.installDir))
+        return;
     PathBuffer target;
     PathBuffer folder;
-    // "uninstall.exe" is the longest target name: when it fits, every target does.
-    if (!JoinPath(target, options.installDir, "uninstall.exe") ||
-        !JoinPath(target, options.installDir, "Trawlix.exe"))
-        return;
-    if (options.startMenuShortcut) {
-        GetSpecialFolderPath(CSIDL_STARTMENU, folder);
-        if (folder[0] != '\0')
-            CreateShortcut(target, folder, "\\Trawlix.LNK", kApplicationDescription);
-    }
-    if (options.desktopShortcut) {
-        GetSpecialFolderPath(CSIDL_DESKTOP, folder);
-        if (folder[0] != '\0')
-            CreateShortcut(target, folder, "\\Trawlix.LNK", kApplicationDescription);
-    }
-    if (!options.programGroup)
-        return;
-    GetSpecialFolderPath(CSIDL_PROGRAMS, folder);
-    if (folder[0] == '\0' || !AppendPath(folder, "\\Trawlix"))
-        return;
-    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    CreateDirectoryA(folder, &security);
-    CreateShortcut(target, folder, "\\- Trawlix.lnk", kApplicationDescription);
-    for (const GroupLink& link : kGroupDocuments) {
-        JoinPath(target, options.installDir, link.fileName);
-        CreateShortcut(target, folder, link.linkName, link.description);
+    bool groupMade = false;
+    for (size_t i = 0; i < kLinkCount; ++i) {
+        const LinkRow& row = kLinkTable[i];
+        if (!Chosen(options, row.folder))
+            continue;
+        if (row.folder != LinkFolder::Group) {
+            GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
+            if (folder[0] == '\0')
+                continue;
+        } else if (!groupMade) {
+            GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
+            if (folder[0] == '\0' || !AppendPath(folder, kGroupFolderName))
+                return;
+            SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+            CreateDirectoryA(folder, &security);
+            groupMade = true;
+        }
+        JoinPath(target, options.installDir, row.targetName);
+        CreateShortcut(target, folder, row.linkName, row.description);
     }
 }

@@ -13,18 +13,6 @@ INT_PTR ShowDialog(int templateId, DLGPROC procedure) {
     return DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(templateId), nullptr, procedure, 0);
 }
 
-void CenterDialog(HWND dialog) {
-    RECT dialogRect;
-    RECT desktopRect;
-    GetWindowRect(dialog, &dialogRect);
-    GetWindowRect(GetDesktopWindow(), &desktopRect);
-    int32_t width = dialogRect.right - dialogRect.left;
-    int32_t height = dialogRect.bottom - dialogRect.top;
-    int32_t x = (desktopRect.right - width - desktopRect.left) / 2;
-    int32_t y = (desktopRect.bottom - height - desktopRect.top) / 2;
-    MoveWindow(dialog, x, y, width, height, TRUE);
-}
-
 namespace {
 
 // The licence resource holds no terminating zero, so it is copied into a buffer that has one.

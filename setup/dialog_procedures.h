@@ -3,6 +3,7 @@
 // other message with FALSE.
 #pragma once
 
+#include "common/center_dialog.h"
 #include "common/windows_api.h"
 
 // Shown when the platform can't put a dialog on screen at all.
@@ -11,9 +12,6 @@ extern const char kNoDialogMessage[];
 // Shows dialog templateId modally with no owner window and creation parameter 0; gives
 // DialogBoxParamA's result: EndDialog's value, or -1 when the dialog can't be created.
 INT_PTR ShowDialog(int templateId, DLGPROC procedure);
-
-// Moves dialog to the middle of the desktop, keeping its size; no clamping.
-void CenterDialog(HWND dialog);
 
 // The licence agreement: fills box 1006 with the licence text; Accept ends with 1, Cancel 0.
 INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

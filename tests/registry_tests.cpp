@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix";
 const char kAppPathsKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppPaths";
 const uint64_t kTime = 0x1dd8f00000000a0ULL; // 1797605805 s after 1970
 

@@ -1,25 +1,17 @@
-// Writes the sample application that the demo and the tests install: nine files with the names
-// and lengths of the real product's package, the same bytes on every run.
+// Writes the sample application that the demo and the tests install: the product's files with
+// their names and lengths, our own Windows programs padded to theirs, the same bytes on every run.
+//   make-sample-payload DIR NAME=PROGRAM...
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/product_files.h"
+
 namespace {
-
-struct SampleFile {
-    const char* name;
-    size_t length;
-    bool text;
-};
-
-// In directory order, which is the order the packer is given them.
-const SampleFile kFiles[] = {
-    {"trawlix.exe", 378368, false}, {"search.dll", 25088, false},   {"uninstall.exe", 36864, false},
-    {"trawlix.cnt", 2374, true},    {"trawlix.hlp", 270703, false}, {"register.txt", 6237, true},
-    {"form.txt", 1402, true},       {"license.txt", 8086, true},    {"readme.txt", 5004, true},
-};
 
 const char* const kSentences[] = {
     "This file is part of the sample payload of the Trawlix installer.",
@@ -78,29 +70,73 @@ std::vector<unsigned char> BinaryOf(const char* name, size_t length) {
     return bytes;
 }
 
+// The program's bytes followed by zero bytes up to length: an overlay the loader never reads.
+bool ProgramOf(const ProductFile& file, const std::string& path,
+               std::vector<unsigned char>* bytes) {
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        perror(path.c_str());
+        return false;
+    }
+    unsigned char block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, in)) > 0)
+        bytes->insert(bytes->end(), block, block + got);
+    bool good = !ferror(in);
+    fclose(in);
+    if (!good) {
+        perror(path.c_str());
+        return false;
+    }
+    if (bytes->size() > file.length) {
+        fprintf(stderr, "%s is %zu bytes, more than the %u that common/product_files.h gives %s\n",
+                path.c_str(), bytes->size(), unsigned(file.length), file.name);
+        return false;
+    }
+    bytes->resize(file.length, 0);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: make-sample-payload DIR\n");
+    if (argc < 2) {
+        fprintf(stderr, "usage: make-sample-payload DIR NAME=PROGRAM...\n");
         return 2;
     }
     std::string dir = argv[1];
-    for (const SampleFile& file : kFiles) {
+    std::map<std::string, std::string> programs;
+    for (int i = 2; i < argc; ++i) {
+        const char* equals = strchr(argv[i], '=');
+        if (equals == nullptr) {
+            fprintf(stderr, "usage: make-sample-payload DIR NAME=PROGRAM...\n");
+            return 2;
+        }
+        programs[std::string(argv[i], size_t(equals - argv[i]))] = equals + 1;
+    }
+    for (const ProductFile& file : kProductFiles) {
+        std::vector<unsigned char> bytes;
+        if (file.kind == ProductFileKind::Program) {
+            auto program = programs.find(file.name);
+            if (program == programs.end()) {
+                fprintf(stderr, "make-sample-payload: no program given for %s\n", file.name);
+                return 2;
+            }
+            if (!ProgramOf(file, program->second, &bytes))
+                return 1;
+        } else if (file.kind == ProductFileKind::Text) {
+            std::string text = TextOf(file.name, file.length);
+            bytes.assign(text.begin(), text.end());
+        } else {
+            bytes = BinaryOf(file.name, file.length);
+        }
         std::string path = dir + "/" + file.name;
         FILE* out = fopen(path.c_str(), "wb");
         if (out == nullptr) {
             perror(path.c_str());
             return 1;
         }
-        bool good;
-        if (file.text) {
-            std::string text = TextOf(file.name, file.length);
-            good = fwrite(text.data(), text.size(), 1, out) == 1;
-        } else {
-            std::vector<unsigned char> bytes = BinaryOf(file.name, file.length);
-            good = fwrite(bytes.data(), bytes.size(), 1, out) == 1;
-        }
+        bool good = bytes.empty() || fwrite(bytes.data(), bytes.size(), 1, out) == 1;
         if (fclose(out) != 0 || !good) {
             perror(path.c_str());
             return 1;

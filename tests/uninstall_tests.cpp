@@ -1,0 +1,350 @@
+// The uninstaller in a child process against a machine of its own, after an installation of the
+// sample made by the installer's own steps: what it removes, what it keeps and names, and how it
+// ends. Its dialogs are answered by a scripted user.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/product_files.h"
+#include "common/setup_options.h"
+#include "common/windows_api.h"
+#include "desktop/link_table.h"
+#include "desktop/registry_entries.h"
+#include "desktop/shortcuts.h"
+#include "package/extract.h"
+#include "platform/registry/wine_registry_file.h"
+#include "platform/test_hooks.h"
+#include "tests/support/installer_run.h"
+#include "tests/support/scripted_user.h"
+#include "tests/support/shell_link_reader.h"
+#include "tests/support/test_machine.h"
+#include "uninstall/uninstall_driver.h"
+#include "uninstall/uninstall_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTitle[] = "Trawlix uninstall";
+const std::string kStartMenu = "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu";
+
+// What the user saw in the uninstaller's dialogs, as the child wrote it down.
+struct Seen {
+    std::string question;
+    std::string summary;
+    std::string list;
+};
+
+class Uninstaller : public ::testing::Test {
+protected:
+    TestMachine machine;
+
+    // Installs the sample into dir with every link, as the installer's steps after its dialogs.
+    void Install(const char* dir = kDefaultInstallDir) {
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+            CreateDirectoryA(dir, nullptr);
+            if (!VerifyAndExtractAll(dir))
+                return 2;
+            if (FAILED(CoInitialize(nullptr)))
+                return 3;
+            CopyPath(setupOptions.installDir, dir);
+            InstallShortcuts(setupOptions);
+            RegisterUninstall(dir);
+            return 0;
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.messages;
+    }
+
+    // Runs the uninstaller as the file at windowsPath (which need not exist) with the user's
+    // steps; the texts it showed land in seen.
+    RunResult Uninstall(const std::vector<ScriptedUser::Step>& steps,
+                        const std::string& hostProgram = "") {
+        std::string program =
+            hostProgram.empty() ? machine.OnDriveC("Trawlix/uninstall.exe") : hostProgram;
+        std::string seenPath = machine.home() + "/seen";
+        return RunInChild(program, machine.prefix(), [&] {
+            ScriptedUser user;
+            Seen seen;
+            for (const ScriptedUser::Step& step : steps)
+                user.Then(kTitle, [&, step](TestDialog& dialog) {
+                    if (!dialog.isMessageBox() && seen.question.empty() && seen.summary.empty())
+                        seen.question = ControlText(dialog, IDC_CONFIRM_TEXT);
+                    else if (!dialog.isMessageBox())
+                        seen = {seen.question, ControlText(dialog, IDC_DONE_TEXT),
+                                ControlText(dialog, IDC_KEPT_LIST)};
+                    step(dialog);
+                });
+            user.Install();
+            int code = UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+            std::ofstream out(seenPath);
+            out << seen.question << '\0' << seen.summary << '\0' << seen.list;
+            return code;
+        });
+    }
+
+    Seen LastSeen() {
+        std::ifstream in(machine.home() + "/seen");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Seen seen;
+        size_t first = text.find('\0');
+        size_t second = text.find('\0', first + 1);
+        if (second == std::string::npos)
+            return seen;
+        seen.question = text.substr(0, first);
+        seen.summary = text.substr(first + 1, second - first - 1);
+        seen.list = text.substr(second + 1);
+        return seen;
+    }
+
+    WineRegistryFile Hive() {
+        std::ifstream file(machine.prefix() + "/system.reg");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        WineRegistryFile hive;
+        EXPECT_TRUE(hive.Parse(text));
+        return hive;
+    }
+
+    bool EntryPresent() { return Hive().HasKey(kUninstallKey); }
+
+    // Every entry under drive C: whose name speaks of Trawlix, as paths below drive_c.
+    std::vector<std::string> TrawlixLeft() {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(machine.OnDriveC("")))
+            if (entry.path().filename().string().find("rawlix") != std::string::npos)
+                found.push_back(fs::relative(entry.path(), machine.OnDriveC("")).string());
+        return found;
+    }
+
+    // The host path of a row's link for the user "tester".
+    std::string LinkPath(const LinkRow& row) {
+        std::string folder = row.folder == LinkFolder::StartMenu ? kStartMenu
+                             : row.folder == LinkFolder::Desktop
+                                 ? "users/tester/Desktop"
+                                 : kStartMenu + "/Programs" + (kGroupFolderName + 1);
+        return machine.OnDriveC(folder) + "/" + (row.linkName + 1);
+    }
+
+    // Points the link of row at another target, as a user editing its properties would.
+    void Repoint(const LinkRow& row, const char* target) {
+        std::string folder = LinkPath(row);
+        folder = folder.substr(0, folder.rfind('/'));
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+            CoInitialize(nullptr);
+            std::string windowsFolder =
+                "C:\\" + fs::relative(folder, machine.OnDriveC("")).string();
+            for (char& c : windowsFolder)
+                c = c == '/' ? '\\' : c;
+            return SUCCEEDED(
+                       CreateShortcut(target, windowsFolder.c_str(), row.linkName, row.description))
+                       ? 0
+                       : 1;
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.messages;
+    }
+
+    void Write(const std::string& relative, const std::string& text) {
+        std::ofstream(machine.OnDriveC(relative)) << text;
+    }
+};
+
+TEST_F(Uninstaller, YesRemovesEverythingTheInstallerMade) {
+    Install();
+    ASSERT_TRUE(EntryPresent());
+    RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(run.messages, "");
+    Seen seen = LastSeen();
+    EXPECT_EQ(seen.question, "Remove Trawlix - Web Spider from C:\\Trawlix?");
+    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from C:\\Trawlix.");
+    EXPECT_EQ(seen.list, "Nothing was kept.");
+    EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+    EXPECT_FALSE(EntryPresent());
+    EXPECT_TRUE(fs::exists(machine.OnDriveC(kStartMenu + "/Programs")));
+}
+
+TEST_F(Uninstaller, KeepsAndNamesTheUsersFilesAndALinkPointedElsewhere) {
+    Install();
+    Write("Trawlix/notes.txt", "the user's own notes");
+    Write("Trawlix/readme.txt", "a readme the user rewrote");
+    Write(kStartMenu + "/Programs/Trawlix/my link.lnk", "the user's own link");
+    const LinkRow& desktop = kLinkTable[1];
+    ASSERT_EQ(desktop.folder, LinkFolder::Desktop);
+    Repoint(desktop, "C:\\Other\\other.exe");
+
+    RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    Seen seen = LastSeen();
+    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from C:\\Trawlix. These are not "
+                            "Trawlix's as it installed them, and were kept:");
+    EXPECT_EQ(seen.list,
+              "C:\\users\\tester\\Desktop\\Trawlix.LNK (it points to C:\\Other\\other.exe)\r\n"
+              "C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
+              "Trawlix\\my link.lnk\r\n"
+              "C:\\Trawlix\\readme.txt (changed since it was installed)\r\n"
+              "C:\\Trawlix\\notes.txt\r\n");
+    std::vector<std::string> left = TrawlixLeft();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(
+        left,
+        (std::vector<std::string>{
+            "Trawlix", "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Trawlix",
+            "users/tester/Desktop/Trawlix.LNK"}));
+    EXPECT_EQ(fs::file_size(machine.OnDriveC("Trawlix/notes.txt")), 20u);
+    EXPECT_EQ(fs::file_size(machine.OnDriveC("Trawlix/readme.txt")), 25u);
+    EXPECT_TRUE(fs::exists(machine.OnDriveC(kStartMenu + "/Programs/Trawlix/my link.lnk")));
+    ShellLinkView view;
+    std::string what;
+    ASSERT_TRUE(ReadShellLink(ReadFileBytes(LinkPath(desktop)), &view, &what)) << what;
+    EXPECT_EQ(view.localBasePath, "C:\\Other\\other.exe");
+    EXPECT_FALSE(EntryPresent());
+}
+
+TEST_F(Uninstaller, NoEscapeAndTheCloseBoxRemoveNothing) {
+    struct Case {
+        const char* name;
+        ScriptedUser::Step answer;
+    };
+    const Case cases[] = {
+        {"No", [](TestDialog& dialog) { dialog.ClickControl(IDCANCEL); }},
+        {"Escape", Press(DialogKey::Escape)},
+        {"close box", [](TestDialog& dialog) { dialog.ClickCloseBox(); }},
+    };
+    Install();
+    std::vector<std::string> before = TrawlixLeft();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult run = Uninstall({c.answer});
+        EXPECT_EQ(run.exitCode, kUninstallDeclined) << run.messages;
+        EXPECT_EQ(TrawlixLeft(), before);
+        EXPECT_TRUE(EntryPresent());
+    }
+}
+
+TEST_F(Uninstaller, AFileInUseIsNamedAndTheRemovalCanBeRunAgain) {
+    Install();
+    RunResult run = RunInChild(machine.OnDriveC("Trawlix/uninstall.exe"), machine.prefix(), [&] {
+        FailDeleteForTesting("\\readme.txt", ERROR_SHARING_VIOLATION);
+        ScriptedUser user;
+        user.Then(kTitle, Press(DialogKey::Enter)).Then(kTitle, [&](TestDialog& dialog) {
+            std::ofstream(machine.home() + "/seen") << ControlText(dialog, IDC_DONE_TEXT) << '\n'
+                                                    << ControlText(dialog, IDC_KEPT_LIST);
+            dialog.Press(DialogKey::Enter);
+        });
+        user.Install();
+        return UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+    });
+    EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
+    std::ifstream in(machine.home() + "/seen");
+    std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "Trawlix - Web Spider could not be removed completely from C:\\Trawlix. "
+                    "Close the programs that use what is listed, then run the uninstaller again.\n"
+                    "Not removed:\r\nC:\\Trawlix\\readme.txt: another program is using it\r\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(machine.OnDriveC("Trawlix")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"readme.txt", "uninstall.exe"}));
+    EXPECT_TRUE(EntryPresent());
+
+    run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+    EXPECT_FALSE(EntryPresent());
+}
+
+TEST_F(Uninstaller, FilesRemovedByHandLeaveOnlyTheEntryToRemove) {
+    Install();
+    for (const ProductFile& file : kProductFiles)
+        if (std::string(file.name) != kUninstallerFile)
+            fs::remove(machine.OnDriveC("Trawlix/") + file.name);
+    RunResult run = Uninstall({});
+    EXPECT_EQ(run.exitCode, kUninstallDone);
+    EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed in "
+                            "C:\\Trawlix.\n");
+    EXPECT_FALSE(EntryPresent());
+    EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/uninstall.exe")));
+    EXPECT_TRUE(fs::exists(LinkPath(kLinkTable[0])));
+
+    // Run again, from anywhere: with no entry, there is nothing to find.
+    run = Uninstall({}, machine.home() + "/uninstall");
+    EXPECT_EQ(run.exitCode, kUninstallDone);
+    EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed.\n");
+}
+
+// The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.
+TEST_F(Uninstaller, StartedFromElsewhereFindsTheInstallationThroughTheEntry) {
+    Install("C:\\Web Spider");
+    RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)},
+                              machine.home() + "/uninstall");
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(LastSeen().question, "Remove Trawlix - Web Spider from C:\\Web Spider?");
+    EXPECT_FALSE(fs::exists(machine.OnDriveC("Web Spider")));
+    EXPECT_FALSE(EntryPresent());
+}
+
+TEST_F(Uninstaller, RefusesPlacesThatAreNotAnInstallDirectory) {
+    struct Case {
+        const char* dir;      // a Windows path, as the installer was given it
+        const char* onDisk;   // as the uninstaller's own path spells it
+        const char* relative; // under drive_c
+        const char* why;
+    };
+    const Case cases[] = {
+        {"C:\\", "C:\\", "", "it is the root of a drive"},
+        {"C:\\windows", "C:\\windows", "windows", "it is the Windows folder or lies in it"},
+        {"C:\\Windows\\System32", "C:\\windows\\system32", "windows/system32",
+         "it is the Windows folder or lies in it"},
+        {"C:\\users\\tester", "C:\\users\\tester", "users/tester", "it is your profile folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        fs::remove_all(machine.prefix());
+        std::string dir = machine.OnDriveC(c.relative);
+        fs::create_directories(dir);
+        Install(c.dir);
+        ASSERT_TRUE(fs::exists(dir + "/readme.txt"));
+        std::ofstream(dir + "/notes.txt") << "not Trawlix's";
+        // Whether it sits there itself or the entry leads it there.
+        for (bool itself : {true, false}) {
+            std::string program = itself ? dir + "/uninstall.exe" : machine.home() + "/uninstall";
+            RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)}, program);
+            EXPECT_EQ(run.exitCode, kUninstallRefused);
+            EXPECT_EQ(run.messages, std::string("Trawlix uninstall: Trawlix - Web Spider can't be "
+                                                "removed from ") +
+                                        (itself ? c.onDisk : c.dir) + ": " + c.why +
+                                        ". Nothing was removed.\n");
+            for (const ProductFile& file : kProductFiles)
+                EXPECT_TRUE(fs::exists(dir + "/" + file.name)) << file.name;
+            EXPECT_TRUE(fs::exists(LinkPath(kLinkTable[0])));
+            EXPECT_TRUE(EntryPresent());
+        }
+    }
+}
+
+// As when a Wine server holds the prefix's registry: the entry stays, and the notice says why.
+TEST_F(Uninstaller, AnEntryThatCannotBeRemovedIsNamedAndMakesTheRunPartial) {
+    Install();
+    RunResult run = RunInChild(machine.OnDriveC("Trawlix/uninstall.exe"), machine.prefix(), [&] {
+        FailRegistryKeyForTesting(kUninstallKey, ERROR_SHARING_VIOLATION);
+        ScriptedUser user;
+        user.Then(kTitle, Press(DialogKey::Enter)).Then(kTitle, [&](TestDialog& dialog) {
+            std::ofstream(machine.home() + "/seen") << ControlText(dialog, IDC_KEPT_LIST);
+            dialog.Press(DialogKey::Enter);
+        });
+        user.Install();
+        return UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+    });
+    EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
+    std::ifstream in(machine.home() + "/seen");
+    std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(list, std::string("Not removed:\r\nthe uninstall entry HKEY_LOCAL_MACHINE\\") +
+                        kUninstallKey + ": another program is using it\r\n");
+    EXPECT_TRUE(EntryPresent());
+    EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#pragma once
+
+#define IDD_SAMPLE_APP 100

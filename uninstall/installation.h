@@ -1,0 +1,30 @@
+// Finding the installation to remove, and the places an uninstaller must never act on.
+#pragma once
+
+#include "common/paths.h"
+
+struct Installation {
+    PathBuffer dir;     // the install directory, with no trailing backslash
+    bool entryPresent;  // the uninstall entry exists
+    bool entryNamesDir; // and its command is this directory's uninstaller
+};
+
+// The directory the uninstaller works on: fromDir when the temporary copy was told it, else the
+// running program's own directory when it is the product's uninstaller file, else the directory
+// the uninstall entry's command names. False when none gives one that fits.
+bool FindInstallation(const char* fromDir, Installation* found);
+
+enum class Refusal { None, NotAFullPath, DriveRoot, WindowsFolder, UserProfile };
+
+// Why dir is no place to remove anything from: a path that is not a full one, a drive root, the
+// Windows folder or anything in it, the user's profile folder itself.
+Refusal RefusalFor(const char* dir);
+
+// Whether the product still has any of its files (other than the uninstaller) in dir, each with
+// the length it was installed with.
+bool ProductPresent(const char* dir);
+
+// ASCII letters alike in either case, as Windows compares file names.
+bool SameText(const char* a, const char* b);
+// Whether path lies inside dir (dir itself excluded), by the same comparison.
+bool InDirectory(const char* path, const char* dir);

@@ -1,0 +1,198 @@
+#include "uninstall/removal.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "common/product_files.h"
+#include "common/windows_api.h"
+#include "desktop/link_table.h"
+#include "desktop/registry_entries.h"
+#include "desktop/shortcuts.h"
+
+namespace {
+
+void AddLine(std::string* list, const std::string& line) {
+    *list += line + "\r\n";
+}
+
+std::string ReasonOf(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return "access is denied (it may be read-only or in use)";
+    case ERROR_SHARING_VIOLATION:
+        return "another program is using it";
+    case ERROR_PATH_NOT_FOUND:
+        return "its folder is gone";
+    default:
+        return "Windows error " + std::to_string(error);
+    }
+}
+
+bool Find(const char* path, WIN32_FIND_DATAA* found) {
+    HANDLE search = FindFirstFileA(path, found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+bool Delete(const char* path, RemovalReport* report) {
+    if (DeleteFileA(path))
+        return true;
+    DWORD error = GetLastError();
+    AddLine(&report->failed, std::string(path) + ": " + ReasonOf(error));
+    return false;
+}
+
+// The target a link file records, or false when it is no link the shell can read.
+bool LinkTarget(const char* linkPath, PathBuffer target) {
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<LPVOID*>(&link))))
+        return false;
+    IPersistFile* file = nullptr;
+    bool read = false;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        WCHAR widePath[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH) > 0 &&
+            SUCCEEDED(file->Load(widePath, STGM_READ)))
+            read = link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK;
+        file->Release();
+    }
+    link->Release();
+    return read;
+}
+
+// Names in folder, each as a full path on a line of its own in list; false when there is none.
+bool ListEntries(const char* folder, std::string* list) {
+    PathBuffer pattern;
+    if (!JoinPath(pattern, folder, "*"))
+        return false;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool any = false;
+    do {
+        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0)
+            continue;
+        AddLine(list, std::string(folder) + "\\" + found.cFileName);
+        any = true;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return any;
+}
+
+// Whether a line of named begins with path, followed by its end, a reason or a remark.
+bool Named(const std::string& named, const std::string& path) {
+    for (const char* tail : {"\r\n", ": ", " ("}) {
+        std::string line = path + tail;
+        size_t at = named.find(line);
+        while (at != std::string::npos && at != 0 && named.compare(at - 2, 2, "\r\n") != 0)
+            at = named.find(line, at + 1);
+        if (at != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// An empty folder goes; one that holds anything stays, and what it holds is named.
+void RemoveFolderIfEmpty(const char* folder, const std::string& alreadyNamed,
+                         RemovalReport* report) {
+    WIN32_FIND_DATAA found;
+    if (!Find(folder, &found) || RemoveDirectoryA(folder))
+        return;
+    std::string left;
+    // What a pattern does not match ("." names) still keeps the folder, which is then named.
+    if (!ListEntries(folder, &left)) {
+        AddLine(&report->kept, folder);
+        return;
+    }
+    std::string unnamed;
+    for (size_t start = 0; start < left.size();) {
+        size_t end = left.find("\r\n", start);
+        std::string line = left.substr(start, end - start);
+        if (!Named(alreadyNamed, line))
+            AddLine(&unnamed, line);
+        start = end + 2;
+    }
+    report->kept += unnamed;
+}
+
+void RemoveLinks(const char* dir, RemovalReport* report) {
+    // Without COM no link can be read, so none can be told to be ours.
+    bool comReady = SUCCEEDED(CoInitialize(nullptr));
+    PathBuffer group = "";
+    for (size_t i = 0; i < kLinkCount; ++i) {
+        const LinkRow& row = kLinkTable[i];
+        PathBuffer folder;
+        GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
+        if (folder[0] == '\0' ||
+            (row.folder == LinkFolder::Group && !AppendPath(folder, kGroupFolderName)))
+            continue;
+        if (row.folder == LinkFolder::Group)
+            CopyPath(group, folder);
+        PathBuffer linkPath;
+        WIN32_FIND_DATAA found;
+        if (!CopyPath(linkPath, folder) || !AppendPath(linkPath, row.linkName) ||
+            !Find(linkPath, &found))
+            continue;
+        PathBuffer target;
+        if (!comReady || !LinkTarget(linkPath, target))
+            AddLine(&report->kept, std::string(linkPath) + " (not a link this uninstaller made)");
+        else if (!InDirectory(target, dir))
+            AddLine(&report->kept, std::string(linkPath) + " (it points to " + target + ")");
+        else
+            Delete(linkPath, report);
+    }
+    if (group[0] != '\0')
+        RemoveFolderIfEmpty(group, report->kept + report->failed, report);
+}
+
+// The product's file at path, when it still has the length it was installed with.
+void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport* report) {
+    WIN32_FIND_DATAA found;
+    if (!Find(path, &found))
+        return;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.nFileSizeHigh != 0 ||
+        found.nFileSizeLow != file.length)
+        AddLine(&report->kept, std::string(path) + " (changed since it was installed)");
+    else
+        Delete(path, report);
+}
+
+} // namespace
+
+bool RemoveEntry(const Installation& installation, RemovalReport* report) {
+    if (!installation.entryPresent || !installation.entryNamesDir)
+        return true;
+    LONG status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+        return true;
+    AddLine(&report->failed, std::string("the uninstall entry HKEY_LOCAL_MACHINE\\") +
+                                 kUninstallKey + ": " + ReasonOf(DWORD(status)));
+    return false;
+}
+
+void RemoveInstallation(const Installation& installation, RemovalReport* report) {
+    const char* dir = installation.dir;
+    RemoveLinks(dir, report);
+    PathBuffer path;
+    const ProductFile* uninstaller = nullptr;
+    for (const ProductFile& file : kProductFiles) {
+        if (strcmp(file.name, kUninstallerFile) == 0)
+            uninstaller = &file;
+        else if (JoinPath(path, dir, file.name))
+            RemoveProductFile(file, path, report);
+    }
+    // What failed can be tried again: the uninstaller and its entry stay for that.
+    JoinPath(path, dir, kUninstallerFile);
+    if (report->failed.empty() && uninstaller != nullptr && path[0] != '\0')
+        RemoveProductFile(*uninstaller, path, report);
+    std::string named = report->kept + report->failed;
+    if (!report->failed.empty())
+        AddLine(&named, path);
+    RemoveFolderIfEmpty(dir, named, report);
+    if (report->failed.empty())
+        RemoveEntry(installation, report);
+}

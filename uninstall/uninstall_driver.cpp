@@ -1,0 +1,126 @@
+#include "uninstall/uninstall_driver.h"
+
+#include <string>
+
+#include "common/center_dialog.h"
+#include "desktop/registry_entries.h"
+#include "uninstall/installation.h"
+#include "uninstall/removal.h"
+#include "uninstall/uninstall_ids.h"
+
+namespace {
+
+const char kCaption[] = "Trawlix uninstall";
+
+struct DoneTexts {
+    std::string summary;
+    std::string list;
+};
+
+void Tell(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK);
+}
+
+INT_PTR CALLBACK ConfirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextA(dialog, IDC_CONFIRM_TEXT, reinterpret_cast<const char*>(lParam));
+        CenterDialog(dialog);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && wParam == IDOK)
+        EndDialog(dialog, 1);
+    else if (message == WM_COMMAND && wParam == IDCANCEL)
+        EndDialog(dialog, 0);
+    return FALSE;
+}
+
+INT_PTR CALLBACK DoneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const DoneTexts* texts = reinterpret_cast<const DoneTexts*>(lParam);
+        SetDlgItemTextA(dialog, IDC_DONE_TEXT, texts->summary.c_str());
+        SetDlgItemTextA(dialog, IDC_KEPT_LIST, texts->list.c_str());
+        CenterDialog(dialog);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL))
+        EndDialog(dialog, 1);
+    return FALSE;
+}
+
+const char* WhyRefused(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::NotAFullPath:
+        return "it is not a full path of a folder";
+    case Refusal::DriveRoot:
+        return "it is the root of a drive";
+    case Refusal::WindowsFolder:
+        return "it is the Windows folder or lies in it";
+    case Refusal::UserProfile:
+        return "it is your profile folder";
+    case Refusal::None:
+        break;
+    }
+    return "";
+}
+
+DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
+    DoneTexts texts;
+    if (!report.failed.empty()) {
+        texts.summary = std::string("Trawlix - Web Spider could not be removed completely from ") +
+                        dir +
+                        ". Close the programs that use what is listed, then run the "
+                        "uninstaller again.";
+        texts.list = "Not removed:\r\n" + report.failed;
+        if (!report.kept.empty())
+            texts.list += "\r\nKept, as they are not Trawlix's as installed:\r\n" + report.kept;
+    } else if (!report.kept.empty()) {
+        texts.summary = std::string("Trawlix - Web Spider was removed from ") + dir +
+                        ". These are not Trawlix's as it installed them, and were kept:";
+        texts.list = report.kept;
+    } else {
+        texts.summary = std::string("Trawlix - Web Spider was removed from ") + dir + ".";
+        texts.list = "Nothing was kept.";
+    }
+    return texts;
+}
+
+} // namespace
+
+int UninstallDriver(HINSTANCE instance, const char* fromDir) {
+    Installation installation;
+    if (!FindInstallation(fromDir, &installation)) {
+        Tell("Trawlix - Web Spider is not installed.");
+        return kUninstallDone;
+    }
+    const char* dir = installation.dir;
+    Refusal refusal = RefusalFor(dir);
+    if (refusal != Refusal::None) {
+        Tell(std::string("Trawlix - Web Spider can't be removed from ") + dir + ": " +
+             WhyRefused(refusal) + ". Nothing was removed.");
+        return kUninstallRefused;
+    }
+    if (!ProductPresent(dir)) {
+        RemovalReport report;
+        bool entryGone = RemoveEntry(installation, &report);
+        Tell(std::string("Trawlix - Web Spider is not installed in ") + dir + "." +
+             (entryGone ? "" : "\nThe uninstall entry could not be removed:\n" + report.failed));
+        return entryGone ? kUninstallDone : kUninstallPartial;
+    }
+
+    std::string question = std::string("Remove Trawlix - Web Spider from ") + dir + "?";
+    INT_PTR answer = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIRM_REMOVAL), nullptr,
+                                     ConfirmDialogProc, reinterpret_cast<LPARAM>(question.c_str()));
+    if (answer == -1) {
+        Tell("The uninstaller could not show its dialogs. Nothing was removed.");
+        return kUninstallRefused;
+    }
+    if (answer == 0)
+        return kUninstallDeclined;
+
+    RemovalReport report;
+    RemoveInstallation(installation, &report);
+    DoneTexts texts = DoneTextsOf(dir, report);
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_REMOVAL_DONE), nullptr, DoneDialogProc,
+                    reinterpret_cast<LPARAM>(&texts));
+    return report.failed.empty() ? kUninstallDone : kUninstallPartial;
+}
