@@ -4,6 +4,8 @@
 
 #include "resources/resource_ids.h"
 #include "resources/window_styles.h"
+#include "tools/sample_app/sample_app_ids.h"
+#include "uninstall/uninstall_ids.h"
 
 namespace {
 
@@ -133,9 +135,61 @@ const std::vector<ExpectedDialog>& ExpectedDialogs() {
     return dialogs;
 }
 
+const std::vector<ExpectedDialog>& ExpectedUninstallerDialogs() {
+    static const std::vector<ExpectedDialog> dialogs = {
+        {IDD_CONFIRM_REMOVAL,
+         "confirm_removal",
+         "Trawlix uninstall",
+         240,
+         80,
+         kClosable,
+         {
+             {1, B, kDefault, "Yes", 118, 59, 50, 14},
+             {2, B, kPush, "No", 178, 59, 50, 14},
+             {-1, S, kIcon, nullptr, 11, 13, 18, 20},
+             {IDC_CONFIRM_TEXT, S, kLeft, "", 45, 13, 185, 40, true},
+         }},
+        {IDD_REMOVAL_DONE,
+         "removal_done",
+         "Trawlix uninstall",
+         280,
+         150,
+         kClosable,
+         {
+             {1, B, kDefault, "OK", 218, 129, 50, 14},
+             {-1, S, kIcon, nullptr, 11, 13, 18, 20},
+             {IDC_DONE_TEXT, S, kLeft, "", 45, 13, 225, 26, true},
+             {IDC_KEPT_LIST, E, kLicence, "", 11, 44, 258, 78, true},
+         }},
+    };
+    return dialogs;
+}
+
+const std::vector<ExpectedDialog>& ExpectedSampleApplicationDialogs() {
+    static const std::vector<ExpectedDialog> dialogs = {
+        {IDD_SAMPLE_APP,
+         "sample_application",
+         "Trawlix - Web Spider",
+         220,
+         86,
+         kClosable | DS_CENTER,
+         {
+             {-1, S, kIcon, nullptr, 11, 13, 18, 20},
+             {-1, S, kLeft,
+              "This is the sample application of the Trawlix installer.\n\nIt stands in for "
+              "Trawlix - Web Spider, so that the links the installer makes open a program.",
+              45, 13, 165, 46},
+             {1, B, kDefault, "Close", 160, 65, 50, 14},
+         }},
+    };
+    return dialogs;
+}
+
 const ExpectedDialog* FindExpectedDialog(const char* name) {
-    for (const ExpectedDialog& dialog : ExpectedDialogs())
-        if (strcmp(dialog.name, name) == 0)
-            return &dialog;
+    for (const auto* dialogs :
+         {&ExpectedDialogs(), &ExpectedUninstallerDialogs(), &ExpectedSampleApplicationDialogs()})
+        for (const ExpectedDialog& dialog : *dialogs)
+            if (strcmp(dialog.name, name) == 0)
+                return &dialog;
     return nullptr;
 }

@@ -20,6 +20,7 @@ struct ExpectedControl {
     uint32_t style;
     const char* text; // null: the installer's icon by ordinal; an edit box's is filled at run time
     short x, y, cx, cy;
+    bool filledAtRunTime = false; // a text the program sets, which the template leaves empty
 };
 
 struct ExpectedDialog {
@@ -33,5 +34,9 @@ struct ExpectedDialog {
 
 const std::vector<ExpectedDialog>& ExpectedDialogs();
 
-// The dialog of that name, or null.
+// The uninstaller's two dialogs and the sample application's window, by the same rules.
+const std::vector<ExpectedDialog>& ExpectedUninstallerDialogs();
+const std::vector<ExpectedDialog>& ExpectedSampleApplicationDialogs();
+
+// The dialog of that name among all of them, or null.
 const ExpectedDialog* FindExpectedDialog(const char* name);

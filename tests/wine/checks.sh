@@ -44,6 +44,64 @@ run_installer() {
     wineserver -w
 }
 
+# Removes the installation the way a user does, through Wine's list of programs, with the dialog
+# driver's steps for the uninstaller's dialogs; waits for the wineserver, so for the uninstaller's
+# temporary copy too. With another program left running, the server stays: set
+# TRAWLIX_KEEP_SERVER=1 to wait only for the temporary copy.
+run_uninstaller() {
+    (exec wine uninstaller --remove Trawlix) >"$run/uninstaller.out" 2>&1 &
+    local uninstaller=$!
+    echo "--- dialog driver (uninstall)"
+    wine "$TRAWLIX_DRIVER" "$@"
+    local driver_status=$?
+    echo "--- driver exit code $driver_status"
+    [ "$driver_status" -eq 0 ] || fail "the uninstaller's dialogs were not as expected"
+    [ "$driver_status" -ne 2 ] || wineserver -k
+    wait "$uninstaller"
+    if [ -z "${TRAWLIX_KEEP_SERVER:-}" ]; then
+        wineserver -w
+        return
+    fi
+    local tenths=0
+    while pgrep -f 'trw[0-9A-Fa-f]*\.tmp' >/dev/null && [ "$tenths" -lt 300 ]; do
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+}
+
+# Whether the uninstall entry is in system.reg; grep reads it all, as pipefail would take an early
+# end of grep -q for a failure.
+has_uninstall_entry() {
+    [ "$(registry_keys | grep -ci 'Uninstall\\Trawlix$')" -gt 0 ]
+}
+
+# The install folder dir (a host path) holds exactly the names given.
+expect_only() {
+    local dir=$1 seen
+    shift
+    seen=$(ls -A "$dir" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+    [ "$seen" = "$(printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' ')" ] ||
+        fail "$dir holds '$seen', expected '$*'"
+}
+
+# Nothing of Trawlix is left under drive_c but the uninstaller's temporary copies, which are
+# removed when Windows starts next, nor in the registry.
+expect_nothing_of_trawlix() {
+    local found
+    found=$(find "$drive_c" -iname '*trawlix*')
+    [ -z "$found" ] || fail "left behind: $found"
+    expect_no_registry
+}
+
+# The uninstaller's temporary copy is set to go at the next start of the system.
+expect_copy_removed_at_boot() {
+    local copies
+    copies=$(find "$drive_c/users" -path '*/Temp/trw*.tmp')
+    [ -n "$copies" ] || fail "no temporary copy of the uninstaller ran"
+    grep -q '^"PendingFileRenameOperations"=.*Temp\\\\trw[0-9A-Fa-f]*\.tmp' "$WINEPREFIX/system.reg" ||
+        fail "the temporary copy is not set to go at the next start"
+}
+
 expect_exit() {
     [ "$installer_status" = "$1" ] || fail "exit code $installer_status, expected $1"
 }
@@ -195,11 +253,11 @@ expect_registry_value() {
 expect_registry_written() {
     expect_registry_value "$uninstall_key" DisplayName "Trawlix - Web Spider"
     expect_registry_value "$uninstall_key" UninstallString "\"$1\\uninstall.exe\""
-    ! registry_keys | grep -qi 'AppPaths' || fail "a key named AppPaths was made"
+    [ "$(registry_keys | grep -ci 'AppPaths')" -eq 0 ] || fail "a key named AppPaths was made"
 }
 
 expect_no_registry() {
-    ! registry_keys | grep -qi 'Trawlix\|AppPaths' || fail "registry keys were made"
+    [ "$(registry_keys | grep -ci 'Trawlix\|AppPaths')" -eq 0 ] || fail "registry keys were made"
 }
 
 # Nothing under drive_c was made or changed, and the registry gained no key.

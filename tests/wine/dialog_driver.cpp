@@ -20,8 +20,9 @@
 //   close                 the close box, then wait until the dialog has closed
 //   gone                  wait until the dialog has closed
 //
-// In TEXT, \n stands for a line feed and \\ for a backslash. The exit code is 0 when every check
-// held, 1 when one failed, 2 when a dialog did not come or go in time or a step is malformed.
+// In TEXT, \n stands for a line feed, \r for a carriage return and \\ for a backslash. The exit
+// code is 0 when every check held, 1 when one failed, 2 when a dialog did not come or go in time or
+// a step is malformed.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -59,6 +60,9 @@ std::string Unescape(const char* text) {
     for (const char* c = text; *c != '\0'; ++c) {
         if (c[0] == '\\' && c[1] == 'n') {
             out += '\n';
+            ++c;
+        } else if (c[0] == '\\' && c[1] == 'r') {
+            out += '\r';
             ++c;
         } else if (c[0] == '\\' && c[1] == '\\') {
             out += '\\';
@@ -190,7 +194,7 @@ void CheckControl(HWND control, size_t index, const ExpectedControl& want) {
     bool edit = want.atom == kEditAtom;
     if ((want.style & WS_BORDER) && !(style & WS_BORDER) && !(exStyle & WS_EX_CLIENTEDGE))
         Fail(where + ": no border");
-    if (!icon && !edit && text != want.text)
+    if (!icon && !edit && !want.filledAtRunTime && text != want.text)
         Fail(where + ": text " + Quote(text) + ", expected " + Quote(want.text));
     if (icon) {
         DWORD_PTR shown = 0;

@@ -348,6 +348,110 @@ case_typed_cyrillic_1252() {
 case_typed_cyrillic_1251() { TYPED_CODE_PAGE=1251 compare_typed 'C:\Проверка' 0 8 "${complete_steps[@]}"; }
 case_typed_backspace() { compare_typed "C:\\Prüfungü"$'\b' 0 8 "${complete_steps[@]}"; }
 
+removal_question=(dialog=confirm_removal 'text=1100:Remove Trawlix - Web Spider from C:\\Trawlix?')
+
+# Installed by this build, with a file of the user's and a Desktop link left from an installation
+# elsewhere: Wine's uninstaller runs ours, which takes away what this installation made.
+case_uninstall_windows_install() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options type=1003:C:\\Other \
+        ends=1 "${complete[@]}"
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options click=1002 ends=1 \
+        "${complete[@]}"
+    expect_exit 0
+    echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
+        'text=1102:C:\\users\\'"$user_name"'\\Desktop\\Trawlix.LNK (it points to C:\\Other\\Trawlix.exe)\r\nC:\\Trawlix\\notes.txt\r\n' \
+        ends=1
+    expect_only "$drive_c/Trawlix" notes.txt
+    expect_no_file "$programs/Trawlix"
+    expect_no_file "$start_menu/Trawlix.LNK"
+    expect_app_links 'C:\Other' "$desktop/Trawlix.LNK"
+    expect_installed "$drive_c/Other"
+    ! has_uninstall_entry || fail "the uninstall entry is still there"
+    expect_copy_removed_at_boot
+}
+
+# Installed by the POSIX build on the same prefix: the Windows uninstaller removes all of it.
+case_uninstall_posix_install() {
+    if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
+        fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
+        return
+    fi
+    "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" >"$run/posix.out" 2>&1 ||
+        fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
+    expect_installed "$drive_c/Trawlix"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        ends=1
+    expect_nothing_of_trawlix
+    expect_copy_removed_at_boot
+}
+
+# No in the question, or the close box, removes nothing.
+case_uninstall_declined() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    run_uninstaller "${removal_question[@]}" ends=2
+    run_uninstaller "${removal_question[@]}" close
+    expect_installed "$drive_c/Trawlix"
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Trawlix'
+    expect_registry_written 'C:\Trawlix'
+}
+
+# The sample application, opened from its Start Menu link's target, is running: its file can't
+# go, the notice names it, and once it is closed a second removal takes the rest.
+case_uninstall_file_in_use() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    (cd "$drive_c/Trawlix" && exec wine Trawlix.exe) >"$run/application.out" 2>&1 &
+    local application=$!
+    wine "$TRAWLIX_DRIVER" dialog=sample_application || fail "the sample application did not show"
+    TRAWLIX_KEEP_SERVER=1 run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1102:Not removed:\r\nC:\\Trawlix\\trawlix.exe: access is denied (it may be read-only or in use)\r\n' \
+        ends=1
+    expect_only "$drive_c/Trawlix" trawlix.exe uninstall.exe
+    expect_registry_written 'C:\Trawlix'
+    wine "$TRAWLIX_DRIVER" dialog=sample_application ends=1 || fail "the sample application did not close"
+    wait "$application"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done "text=1102:Nothing was kept." \
+        ends=1
+    expect_nothing_of_trawlix
+}
+
+# Files removed by hand: the uninstaller says so and removes only the entry.
+case_uninstall_not_installed() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    find "$drive_c/Trawlix" -type f ! -name uninstall.exe -delete
+    run_uninstaller wait="Trawlix uninstall" \
+        'text=65535:Trawlix - Web Spider is not installed in C:\\Trawlix.' ends=1
+    expect_only "$drive_c/Trawlix" uninstall.exe
+    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK"
+    ! has_uninstall_entry || fail "the uninstall entry is still there"
+}
+
+# An entry that leads to a drive root or the Windows folder, each holding the uninstaller and a
+# file named like one of the product's: nothing is removed there.
+case_uninstall_refused() {
+    local dir where why
+    for dir in 'C:\' 'C:\windows'; do
+        where=$drive_c/${dir#C:\\}
+        why="it is the root of a drive"
+        [ "$dir" = 'C:\' ] || why="it is the Windows folder or lies in it"
+        cp "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/"
+        wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
+            /v UninstallString /d "\"${dir%\\}\\uninstall.exe\"" /f >/dev/null
+        wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
+            /v DisplayName /d "Trawlix - Web Spider" /f >/dev/null
+        wineserver -w
+        run_uninstaller wait="Trawlix uninstall" \
+            "text=65535:Trawlix - Web Spider can't be removed from $dir: $why. Nothing was removed." \
+            ends=1
+        expect_same_file "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$where/uninstall.exe"
+        expect_same_file "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/readme.txt"
+        has_uninstall_entry || fail "the uninstall entry was removed"
+    done
+}
+
 if ! declare -F "case_$case_name" >/dev/null; then
     echo "no case $case_name" >&2
     exit 2
