@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product_files.h"
 #include "common/windows_api.h"
 #include "platform/test_hooks.h"
 #include "platform/files/windows_path.h"
@@ -194,11 +195,6 @@ TEST_F(InstallLocation, AQuestionThatWasNeverAnsweredIsNoConfirmation) {
     EXPECT_EQ(setupOptions.locationReady, 0);
 }
 
-// The names of the sample payload, as the build packs them.
-const char* const kSampleFiles[] = {"trawlix.exe", "search.dll",  "uninstall.exe",
-                                    "trawlix.cnt", "trawlix.hlp", "register.txt",
-                                    "form.txt",    "license.txt", "readme.txt"};
-
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -232,9 +228,10 @@ TEST(SampleInstallerRun, AcceptTypeADirectoryAndInstall) {
         return completeShown && user.finished() ? code : 99;
     });
     EXPECT_EQ(run.exitCode, 0) << run.messages;
-    for (const char* name : kSampleFiles) {
-        std::string path = DriveC(prefix.path()) + "/Web Spider/" + name;
-        EXPECT_EQ(Contents(path), Contents(std::string(TRAWLIX_SAMPLE_DIR) + "/" + name)) << path;
+    for (const ProductFile& file : kProductFiles) {
+        std::string path = DriveC(prefix.path()) + "/Web Spider/" + file.name;
+        EXPECT_EQ(Contents(path), Contents(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name))
+            << path;
     }
 }
 

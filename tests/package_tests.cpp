@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product_files.h"
 #include "package/extract.h"
 #include "platform/test_hooks.h"
 #include "tests/support/installer_run.h"
@@ -72,14 +73,11 @@ TEST_F(Installer, ExtractsEveryMemberOfTheSampleInstaller) {
         RunInChild(installer, prefix, [] { return VerifyAndExtract("C:\\Trawlix"); });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.messages, "");
-    const char* names[] = {"readme.txt",    "license.txt", "form.txt",
-                           "register.txt",  "trawlix.hlp", "trawlix.cnt",
-                           "uninstall.exe", "search.dll",  "trawlix.exe"};
-    for (const char* name : names)
-        EXPECT_EQ(ReadBytes(installDir + "/" + name),
-                  ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + name))
-            << name;
-    EXPECT_EQ(Installed().size(), 9u);
+    for (const ProductFile& file : kProductFiles)
+        EXPECT_EQ(ReadBytes(installDir + "/" + file.name),
+                  ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name))
+            << file.name;
+    EXPECT_EQ(Installed().size(), kProductFileCount);
 }
 
 // Crafted and damaged packages are in the hostile-package table (hostile_package_tests.cpp).

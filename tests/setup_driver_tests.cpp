@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/product_files.h"
 #include "common/windows_api.h"
+#include "desktop/link_table.h"
+#include "desktop/registry_entries.h"
 #include "platform/test_hooks.h"
 #include "platform/registry/wine_registry_file.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_driver.h"
+#include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/scripted_user.h"
@@ -26,32 +30,10 @@ namespace {
 const char kLicence[] = "End User License Agreement";
 const char kOptions[] = "Trawlix installation";
 const char kComplete[] = "Installation Complete";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix";
-const char kStartMenu[] = "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu";
 
-struct Link {
-    std::string where; // under drive C:
-    std::string target;
-    std::string description;
-};
-
-const std::vector<Link> kStartMenuAndDesktop = {
-    {std::string(kStartMenu) + "/Trawlix.LNK", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-    {"users/tester/Desktop/Trawlix.LNK", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-};
-
-std::string Group(const std::string& name) {
-    return std::string(kStartMenu) + "/Programs/Trawlix/" + name;
-}
-
-const std::vector<Link> kGroup = {
-    {Group("- Trawlix.lnk"), "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-    {Group("Trawlix register.lnk"), "C:\\Trawlix\\register.txt", "Link to register.txt file"},
-    {Group("Trawlix form.lnk"), "C:\\Trawlix\\form.txt", "Link to registration form"},
-    {Group("Trawlix readme.lnk"), "C:\\Trawlix\\readme.txt", "Link to Readme.txt file"},
-    {Group("Trawlix license.lnk"), "C:\\Trawlix\\license.txt", "Link to License.txt file"},
-    {Group("Trawlix uninstall.lnk"), "C:\\Trawlix\\uninstall.exe", "Link to Uninstall file"},
-};
+const std::vector<ExpectedLink> kStartMenuAndDesktop = {ExpectedLinkOf(kLinkTable[0]),
+                                                        ExpectedLinkOf(kLinkTable[1])};
+const std::vector<ExpectedLink> kGroup = ExpectedLinksIn(LinkFolder::Group);
 
 ScriptedUser::Step ClearBothBoxesAndInstall() {
     return [](TestDialog& dialog) {
@@ -91,8 +73,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(seen), std::istreambuf_iterator<char>());
     }
 
-    void ExpectLinks(const std::vector<Link>& links) {
-        for (const Link& link : links) {
+    void ExpectLinks(const std::vector<ExpectedLink>& links) {
+        for (const ExpectedLink& link : links) {
             ShellLinkView view;
             std::string what;
             ASSERT_TRUE(ReadShellLink(ReadFileBytes(machine.OnDriveC(link.where)), &view, &what))
@@ -113,10 +95,10 @@ protected:
         return found;
     }
 
-    std::vector<std::string> Expected(const std::vector<std::vector<Link>>& sets) {
+    std::vector<std::string> Expected(const std::vector<std::vector<ExpectedLink>>& sets) {
         std::vector<std::string> paths;
         for (const auto& set : sets)
-            for (const Link& link : set)
+            for (const ExpectedLink& link : set)
                 paths.push_back(link.where);
         std::sort(paths.begin(), paths.end());
         return paths;
@@ -131,11 +113,9 @@ protected:
     }
 
     bool AllFilesInstalled() {
-        for (const char* name :
-             {"trawlix.exe", "search.dll", "uninstall.exe", "trawlix.cnt", "trawlix.hlp",
-              "register.txt", "form.txt", "license.txt", "readme.txt"})
-            if (ReadBytes(machine.OnDriveC("Trawlix/") + name) !=
-                ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + name))
+        for (const ProductFile& file : kProductFiles)
+            if (ReadBytes(machine.OnDriveC("Trawlix/") + file.name) !=
+                ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name))
                 return false;
         return true;
     }

@@ -12,6 +12,7 @@
 #include "desktop/shortcuts.h"
 #include "platform/test_hooks.h"
 #include "common/setup_options.h"
+#include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/temp_dir.h"
@@ -26,24 +27,8 @@ const int kWentOn = 7;
 const std::string kStartMenu = "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu";
 const std::string kGroup = kStartMenu + "/Programs/Trawlix";
 
-struct Link {
-    std::string hostPath; // under drive_c
-    const char* target;
-    const char* description;
-};
-
 // Every link of a full run, in the order they are made.
-const Link kLinks[] = {
-    {kStartMenu + "/Trawlix.LNK", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-    {"users/tester/Desktop/Trawlix.LNK", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-    {kGroup + "/- Trawlix.lnk", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"},
-    {kGroup + "/Trawlix register.lnk", "C:\\Trawlix\\register.txt", "Link to register.txt file"},
-    {kGroup + "/Trawlix form.lnk", "C:\\Trawlix\\form.txt", "Link to registration form"},
-    {kGroup + "/Trawlix readme.lnk", "C:\\Trawlix\\readme.txt", "Link to Readme.txt file"},
-    {kGroup + "/Trawlix license.lnk", "C:\\Trawlix\\license.txt", "Link to License.txt file"},
-    {kGroup + "/Trawlix uninstall.lnk", "C:\\Trawlix\\uninstall.exe", "Link to Uninstall file"},
-};
-const size_t kLinkCount = sizeof kLinks / sizeof kLinks[0];
+const std::vector<ExpectedLink> kLinks = ExpectedLinks();
 
 struct Choices {
     int startMenu = 1;
@@ -73,12 +58,12 @@ protected:
         });
     }
 
-    // Checks that the link at link.hostPath points at its target with its description.
-    void ExpectLink(const Link& link) {
-        SCOPED_TRACE(link.hostPath);
+    // Checks that the link at link.where points at its target with its description.
+    void ExpectLink(const ExpectedLink& link) {
+        SCOPED_TRACE(link.where);
         ShellLinkView view;
         std::string what;
-        ASSERT_TRUE(ReadShellLink(ReadFileBytes(OnDriveC(link.hostPath)), &view, &what)) << what;
+        ASSERT_TRUE(ReadShellLink(ReadFileBytes(OnDriveC(link.where)), &view, &what)) << what;
         EXPECT_EQ(view.localBasePath, link.target);
         EXPECT_EQ(view.name, Widen(link.description));
     }
@@ -100,24 +85,23 @@ TEST_F(Shortcuts, MakesAllEightLinksWithTheirTargetsAndDescriptions) {
     RunResult result = Install(Choices());
     EXPECT_EQ(result.exitCode, kWentOn);
     EXPECT_EQ(result.messages, "") << "the shortcut step shows nothing";
-    for (const Link& link : kLinks)
+    for (const ExpectedLink& link : kLinks)
         ExpectLink(link);
     EXPECT_EQ(Listing(kStartMenu), (std::vector<std::string>{"Programs", "Trawlix.LNK"}));
-    EXPECT_EQ(Listing(kGroup).size(), 6u);
+    EXPECT_EQ(Listing(kGroup).size(), ExpectedLinksIn(LinkFolder::Group).size());
     EXPECT_TRUE(fs::is_empty(home_.path()));
 }
 
 TEST_F(Shortcuts, MakesThemInTableOrderAndEndsAtAFailedSave) {
     // When the Nth save fails, exactly the links before it exist and the process ends with 1.
-    for (size_t failing = 1; failing <= kLinkCount; ++failing) {
+    for (size_t failing = 1; failing <= kLinks.size(); ++failing) {
         SCOPED_TRACE("save " + std::to_string(failing) + " fails");
         fs::remove_all(prefix_);
         Choices run;
         run.faults.failingSave = int(failing);
         EXPECT_EQ(Install(run).exitCode, 1);
-        for (size_t i = 0; i < kLinkCount; ++i)
-            EXPECT_EQ(fs::exists(OnDriveC(kLinks[i].hostPath)), i + 1 < failing)
-                << kLinks[i].hostPath;
+        for (size_t i = 0; i < kLinks.size(); ++i)
+            EXPECT_EQ(fs::exists(OnDriveC(kLinks[i].where)), i + 1 < failing) << kLinks[i].where;
     }
 }
 
@@ -126,7 +110,7 @@ TEST_F(Shortcuts, FailedDesktopSaveKeepsTheStartMenuLinkAndMakesNoGroup) {
     run.faults.failingSavePath = "Desktop";
     EXPECT_EQ(Install(run).exitCode, 1);
     ExpectLink(kLinks[0]);
-    EXPECT_FALSE(fs::exists(OnDriveC(kLinks[1].hostPath)));
+    EXPECT_FALSE(fs::exists(OnDriveC(kLinks[1].where)));
     EXPECT_FALSE(fs::exists(OnDriveC(kGroup)));
 }
 
@@ -137,7 +121,7 @@ TEST_F(Shortcuts, WithBothBoxesClearedMakesOnlyTheGroup) {
     EXPECT_EQ(Install(run).exitCode, kWentOn);
     EXPECT_EQ(Listing(kStartMenu), (std::vector<std::string>{"Programs"}));
     EXPECT_FALSE(fs::exists(OnDriveC("users/tester/Desktop/Trawlix.LNK")));
-    for (size_t i = 2; i < kLinkCount; ++i)
+    for (size_t i = 2; i < kLinks.size(); ++i)
         ExpectLink(kLinks[i]);
 }
 
@@ -172,16 +156,16 @@ TEST_F(Shortcuts, WithoutAUsableLinkObjectLeavesNoLinkAndGoesOn) {
         fs::remove_all(prefix_);
         fs::create_directories(OnDriveC(kGroup));
         fs::create_directories(OnDriveC("users/tester/Desktop"));
-        for (const Link& link : kLinks)
-            std::ofstream(OnDriveC(link.hostPath)) << "an old link";
+        for (const ExpectedLink& link : kLinks)
+            std::ofstream(OnDriveC(link.where)) << "an old link";
         Choices run;
         run.faults.shellLinkClassMissing = c.classMissing;
         run.faults.persistFileMissing = c.persistFileMissing;
         RunResult result = Install(run);
         EXPECT_EQ(result.exitCode, kWentOn);
         EXPECT_EQ(result.messages, "");
-        for (const Link& link : kLinks)
-            EXPECT_FALSE(fs::exists(OnDriveC(link.hostPath))) << link.hostPath;
+        for (const ExpectedLink& link : kLinks)
+            EXPECT_FALSE(fs::exists(OnDriveC(link.where))) << link.where;
         EXPECT_TRUE(fs::is_empty(OnDriveC(kGroup)));
     }
 }
@@ -199,9 +183,9 @@ TEST_F(Shortcuts, ReadByLnkinfo) {
     if (system("command -v lnkinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lnkinfo (Debian liblnk-utils) is not installed";
     ASSERT_EQ(Install(Choices()).exitCode, kWentOn);
-    for (const Link& link : kLinks) {
-        SCOPED_TRACE(link.hostPath);
-        std::string command = "lnkinfo '" + OnDriveC(link.hostPath) + "' 2>&1";
+    for (const ExpectedLink& link : kLinks) {
+        SCOPED_TRACE(link.where);
+        std::string command = "lnkinfo '" + OnDriveC(link.where) + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;

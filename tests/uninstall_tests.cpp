@@ -18,6 +18,7 @@
 #include "package/extract.h"
 #include "platform/registry/wine_registry_file.h"
 #include "platform/test_hooks.h"
+#include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/shell_link_reader.h"
@@ -120,13 +121,7 @@ protected:
     }
 
     // The host path of a row's link for the user "tester".
-    std::string LinkPath(const LinkRow& row) {
-        std::string folder = row.folder == LinkFolder::StartMenu ? kStartMenu
-                             : row.folder == LinkFolder::Desktop
-                                 ? "users/tester/Desktop"
-                                 : kStartMenu + "/Programs" + (kGroupFolderName + 1);
-        return machine.OnDriveC(folder) + "/" + (row.linkName + 1);
-    }
+    std::string LinkPath(const LinkRow& row) { return machine.OnDriveC(ExpectedLinkOf(row).where); }
 
     // Points the link of row at another target, as a user editing its properties would.
     void Repoint(const LinkRow& row, const char* target) {

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "common/product_files.h"
 #include "common/windows_api.h"
 #include "platform/test_hooks.h"
 #include "resources/resource_ids.h"
@@ -23,10 +24,11 @@ int main() {
         fprintf(stderr, "the run ended with %d after %zu dialogs\n", code, user.seen().size());
         return 2;
     }
-    // The sample's last member in data order is the last one written.
+    // The sample's first member in data order is the last one written.
+    const ProductFile& lastWritten = kProductFiles[0];
     struct stat info;
-    std::string last = machine.OnDriveC("Trawlix/trawlix.exe");
-    if (stat(last.c_str(), &info) != 0 || info.st_size != 378368) {
+    std::string last = machine.OnDriveC("Trawlix/") + lastWritten.name;
+    if (stat(last.c_str(), &info) != 0 || off_t(lastWritten.length) != info.st_size) {
         fprintf(stderr, "%s was not written whole\n", last.c_str());
         return 3;
     }
