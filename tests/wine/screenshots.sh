@@ -1,7 +1,7 @@
 #!/bin/bash
-# Takes pictures of the installer's five dialogs as Wine draws them under Xvfb, into
-# docs/screenshots/ as PNG files. Needs a finished Windows build, xvfb-run, ImageMagick and
-# Wine's fonts (fonts-wine).
+# Takes pictures of the installer's five dialogs, the sample application's window and the
+# uninstaller's two dialogs as Wine draws them under Xvfb, into docs/screenshots/ as PNG files.
+# Needs a finished Windows build, xvfb-run, ImageMagick and Wine's fonts (fonts-wine).
 #   tests/wine/screenshots.sh [BUILD_DIR]     (default: build/windows)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,4 +50,15 @@ driver dialog=replace ends=1 >/dev/null
 snap complete
 driver dialog=complete ends=1 >/dev/null
 wait "$installer"
+wineserver -w
+# The sample application, then the uninstaller with a file of the user's left in the folder.
+(cd "$WINEPREFIX/drive_c/Trawlix" && exec wine trawlix.exe) &
+snap sample_application
+driver dialog=sample_application ends=1 >/dev/null
+echo "the user's own notes" >"$WINEPREFIX/drive_c/Trawlix/notes.txt"
+wine uninstaller --remove Trawlix &
+snap confirm_removal
+driver dialog=confirm_removal ends=1 >/dev/null
+snap removal_done
+driver dialog=removal_done ends=1 >/dev/null
 wineserver -w
