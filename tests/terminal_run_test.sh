@@ -2,11 +2,13 @@
 # Runs the sample installer in a real terminal (a tmux pane): declines the licence by Escape and by
 # the close box's key, then accepts it in a terminal of 80 x 24 that is resized while the dialogs
 # are open, types a directory, installs, and checks what the screen showed and what landed on
-# disk; then lnkinfo reads the links and Wine the uninstall entry.
-# Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR
+# disk; then lnkinfo reads the links and Wine the uninstall entry; then the uninstaller, in the
+# same terminal, takes it all away again but a file of the user's.
+# Usage: terminal_run_test.sh INSTALLER SAMPLE_DIR UNINSTALLER
 set -euo pipefail
 installer=$1
 sample=$2
+uninstaller=$3
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 # Columns of the screen are characters, its frames line graphics.
 export LC_ALL=C.UTF-8
@@ -19,15 +21,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the installer in a new session "run" on machine $1, in a terminal of $2 x $3 cells.
+# Starts the installer (or the program $4) in a new session "run" on machine $1, in a terminal of
+# $2 x $3 cells.
 start() {
   tmux -L "$server" kill-session -t run 2>/dev/null || true
   rm -f "$work/exit"
   tmux -L "$server" -f /dev/null new-session -d -s run -x "${2:-100}" -y "${3:-34}" \
-    "cd '$work' && WINEPREFIX='$1' TERM=screen LANG=C.UTF-8 '$installer'; echo \$? > '$work/exit'; sleep 2"
+    "cd '$work' && WINEPREFIX='$1' TERM=screen LANG=C.UTF-8 '${4:-$installer}'; echo \$? > '$work/exit'; sleep 2"
 }
 
-# Waits for the installer to end (at most 15 s) and checks its exit code 0.
+# Waits for the program to end (at most 15 s) and checks its exit code 0.
 wait_exit() {
   for _ in $(seq 150); do
     [ -s "$work/exit" ] && break
@@ -167,3 +170,22 @@ if command -v wine >/dev/null; then
     || { echo "wine sees no UninstallString"; cat "$work/query"; exit 1; }
   echo "wine reg query sees the uninstall entry"
 fi
+
+# The uninstaller of this build, started from its build folder, finds the installation through
+# the entry and removes it; the user's file stays and is named.
+echo "the user's own notes" > "$target/notes.txt"
+start "$prefix" 100 34 "$uninstaller"
+wait_for "Trawlix uninstall"
+expect_screen 'Remove Trawlix - Web Spider from C:\Web Spider Prüfung?'
+expect_screen "[>Yes<]"
+expect_screen "[ No ]"
+keys Enter
+wait_for "was removed from C:\Web Spider Prüfung."
+expect_screen 'C:\Web Spider Prüfung\notes.txt'
+keys Enter
+wait_exit
+[ "$(ls -A "$target")" = notes.txt ] || { echo "left in $target: $(ls -A "$target")"; exit 1; }
+left=$(find "$prefix/drive_c" -iname '*trawlix*')
+[ -z "$left" ] || { echo "left behind: $left"; exit 1; }
+! grep -qi 'Uninstall\\\\Trawlix' "$prefix/system.reg" || { echo "the entry is still there"; exit 1; }
+echo "the uninstaller removed it all but the user's file"
