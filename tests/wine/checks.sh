@@ -5,8 +5,18 @@
 
 failures=0
 installer_status=
-members=(readme.txt license.txt form.txt register.txt trawlix.hlp trawlix.cnt uninstall.exe
-    search.dll trawlix.exe)
+# The product's files in the order the package holds them (extraction walks it backwards), and
+# the program group's links as "NAME|TARGET|DESCRIPTION", from their one home.
+members=()
+group_links=()
+while IFS='|' read -r kind first second third fourth; do
+    case $kind in
+    file) members+=("$first") ;;
+    link) [ "$first" != group ] || group_links+=("$second|$third|$fourth") ;;
+    esac
+done < <("$TRAWLIX_PRODUCT_TABLES")
+[ ${#members[@]} -gt 0 ] && [ ${#group_links[@]} -gt 0 ] ||
+    { echo "no product tables from '$TRAWLIX_PRODUCT_TABLES'"; exit 2; }
 
 fail() {
     echo "FAIL: $*"
@@ -163,15 +173,6 @@ expect_app_links() {
         expect_link "$link" "$dir\\Trawlix.exe" "Link to Trawlix"
     done
 }
-
-group_links=(
-    "- Trawlix.lnk|Trawlix.exe|Link to Trawlix"
-    "Trawlix register.lnk|register.txt|Link to register.txt file"
-    "Trawlix form.lnk|form.txt|Link to registration form"
-    "Trawlix readme.lnk|readme.txt|Link to Readme.txt file"
-    "Trawlix license.lnk|license.txt|Link to License.txt file"
-    "Trawlix uninstall.lnk|uninstall.exe|Link to Uninstall file"
-)
 
 # The program group's six links, and nothing else in it, into the install folder dir.
 expect_group_links() {

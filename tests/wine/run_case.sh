@@ -6,9 +6,9 @@
 #   run_case.sh CASE
 # with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
 # TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_PLANTED_DLL, TRAWLIX_SAMPLE_DIR,
-# TRAWLIX_LICENSE_TEXT, TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install) and
-# TRAWLIX_LINK_TARGETS (link_targets.exe) in the environment. A run's folder is kept only when the
-# case fails.
+# TRAWLIX_LICENSE_TEXT, TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install),
+# TRAWLIX_LINK_TARGETS (link_targets.exe) and TRAWLIX_PRODUCT_TABLES (the build's product-tables)
+# in the environment. A run's folder is kept only when the case fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine_env.sh"
@@ -143,12 +143,15 @@ case_member_blocked() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 \
         dialog=replace ends=1 'message=Error creating  C:\\Trawlix\\trawlix.hlp'
     expect_exit 1
-    local name
-    for name in readme.txt license.txt form.txt register.txt; do
-        expect_same_file "$TRAWLIX_SAMPLE_DIR/$name" "$drive_c/Trawlix/$name"
-    done
-    for name in trawlix.cnt uninstall.exe search.dll trawlix.exe; do
-        expect_no_file "$drive_c/Trawlix/$name"
+    local name written=
+    for name in "${members[@]}"; do
+        if [ "$name" = trawlix.hlp ]; then
+            written=1
+        elif [ -n "$written" ]; then
+            expect_same_file "$TRAWLIX_SAMPLE_DIR/$name" "$drive_c/Trawlix/$name"
+        else
+            expect_no_file "$drive_c/Trawlix/$name"
+        fi
     done
     expect_no_links
     expect_no_registry
