@@ -141,6 +141,23 @@ TEST(WineRegistryFile, WritesBackEveryByteItDidNotChange) {
     EXPECT_EQ(Hive(Fixture()).SectionCount(), 10u);
 }
 
+// Deleting the key that was added gives back the file as it was; a key with keys below it stays.
+TEST(WineRegistryFile, DeletesOnlyAKeyWithoutSubkeys) {
+    const std::string fixture = Fixture();
+    WineRegistryFile hive = Hive(fixture);
+    hive.SetString(kUninstallKey, "DisplayName", Sz(u"Trawlix - Web Spider"), kTime);
+    const std::string added = hive.Serialise();
+    EXPECT_EQ(hive.DeleteKey("software\\microsoft\\windows\\currentversion\\uninstall"),
+              WineRegistryFile::Removal::HasSubkeys);
+    EXPECT_EQ(hive.Serialise(), added);
+    EXPECT_EQ(hive.DeleteKey(std::string(kUninstallKey) + "\\Missing"),
+              WineRegistryFile::Removal::Missing);
+    EXPECT_EQ(hive.DeleteKey(kUninstallKey), WineRegistryFile::Removal::Removed);
+    EXPECT_EQ(hive.Serialise(), fixture);
+    EXPECT_FALSE(hive.HasKey(kUninstallKey));
+    EXPECT_EQ(hive.DeleteKey(kUninstallKey), WineRegistryFile::Removal::Missing);
+}
+
 TEST(WineRegistryFile, ChangesOnlyTheValuesAndKeysSet) {
     const std::string fixture = Fixture();
     WineRegistryFile hive = Hive(fixture);
@@ -515,6 +532,9 @@ TEST(RegistryWithWine, SeesARunningServer) {
               std::string::npos)
         << run.messages;
     EXPECT_FALSE(fs::exists(machine.prefix() + "/system.reg"));
+    run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(),
+                     [] { return int(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey)); });
+    EXPECT_EQ(run.exitCode, ERROR_SHARING_VIOLATION) << "the uninstall entry goes the same way";
     reaper.reset();
     EXPECT_FALSE(WineServerRunning(machine.prefix()));
     unsetenv("TMPDIR");
