@@ -391,6 +391,24 @@ case_uninstall_posix_install() {
     expect_copy_removed_at_boot
 }
 
+# Installed by this build under Wine, removed by the POSIX build's uninstaller: it reads the links
+# that Wine's shell wrote and the entry in the registry Wine saved, and leaves nothing of Trawlix.
+case_posix_uninstall_of_windows_install() {
+    local uninstaller=${TRAWLIX_POSIX_REFERENCE%-install}-uninstall
+    if [ ! -x "$uninstaller" ]; then
+        fail "no $uninstaller: build the posix preset first"
+        return
+    fi
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
+    USER=$user_name "$uninstaller" >"$run/posix.out" 2>&1 ||
+        fail "the POSIX build's uninstaller failed: $(cat "$run/posix.out")"
+    expect_only "$drive_c/Trawlix" notes.txt
+    rm "$drive_c/Trawlix/notes.txt"
+    rmdir "$drive_c/Trawlix"
+    expect_nothing_of_trawlix
+}
+
 # No in the question, or the close box, removes nothing.
 case_uninstall_declined() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
