@@ -272,12 +272,15 @@ TEST_F(Uninstaller, FilesRemovedByHandLeaveOnlyTheEntryToRemove) {
 
 // The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.
 TEST_F(Uninstaller, StartedFromElsewhereFindsTheInstallationThroughTheEntry) {
-    Install("C:\\Web Spider");
+    // The directory in the machine's code page, 1252: the entry gives it back in the same one.
+    Install("C:\\Web Spider Pr\xFC"
+            "fung");
     RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)},
                               machine.home() + "/uninstall");
     EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
-    EXPECT_EQ(LastSeen().question, "Remove Trawlix - Web Spider from C:\\Web Spider?");
-    EXPECT_FALSE(fs::exists(machine.OnDriveC("Web Spider")));
+    // The dialog holds its text as the terminal shows it, in UTF-8.
+    EXPECT_EQ(LastSeen().question, "Remove Trawlix - Web Spider from C:\\Web Spider Pr\u00FCfung?");
+    EXPECT_FALSE(fs::exists(machine.OnDriveC("Web Spider Pr\u00FCfung")));
     EXPECT_FALSE(EntryPresent());
 }
 

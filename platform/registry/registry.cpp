@@ -241,7 +241,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
     std::string prefix, path;
     if (!Lookup(key, &prefix, &path))
         return ERROR_INVALID_HANDLE;
-    std::string sub = subKey != nullptr ? subKey : "";
+    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
     if (!sub.empty() && sub[0] == '\\')
         return ERROR_BAD_PATHNAME;
     path += (path.empty() || sub.empty() ? "" : "\\") + sub;
@@ -268,8 +268,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* dat
     if (status != ERROR_SUCCESS)
         return status;
     std::string text;
-    if (!hive.GetString(path, valueName != nullptr ? valueName : "", &text))
+    if (!hive.GetString(path, AnsiToUtf8(valueName != nullptr ? valueName : ""), &text))
         return ERROR_FILE_NOT_FOUND;
+    text = Utf8ToAnsi(text);
     if (type != nullptr)
         *type = REG_SZ;
     DWORD needed = DWORD(text.size() + 1);
@@ -289,7 +290,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string prefix, path;
     if (!Lookup(key, &prefix, &path))
         return ERROR_INVALID_HANDLE;
-    std::string sub = subKey != nullptr ? subKey : "";
+    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
     if (sub.empty() || sub[0] == '\\')
         return ERROR_BAD_PATHNAME;
 #ifdef TRAWLIX_TEST_HOOKS
