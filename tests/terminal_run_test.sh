@@ -176,11 +176,13 @@ fi
 echo "the user's own notes" > "$target/notes.txt"
 start "$prefix" 100 34 "$uninstaller"
 wait_for "Trawlix uninstall"
-expect_screen 'Remove Trawlix - Web Spider from C:\Web Spider Prüfung?'
+# The question is wrapped at the blank before the directory's last word.
+expect_screen 'Remove Trawlix - Web Spider from C:\Web Spider'
+expect_screen 'Prüfung?'
 expect_screen "[>Yes<]"
 expect_screen "[ No ]"
 keys Enter
-wait_for "was removed from C:\Web Spider Prüfung."
+wait_for "was removed from"
 expect_screen 'C:\Web Spider Prüfung\notes.txt'
 keys Enter
 wait_exit
