@@ -42,27 +42,31 @@ const char* CertificateTableProblem(const unsigned char* file, uint64_t size,
 // CRC-32 as they are and as the packer wrote them, the fields signing rewrites counted as zero.
 // Each stretch between the fields is read once; the two results are joined from the same pieces.
 void CoveredCrc(const unsigned char* file, uint64_t length, const SignatureFields* fields,
-                uLong* asIs, uLong* asPacked) {
+                Crc32Of crcOf, uLong* asIs, uLong* asPacked) {
     if (fields == nullptr) {
-        *asIs = *asPacked = crc32_z(0, file, size_t(length));
+        *asIs = *asPacked = crcOf(file, size_t(length));
         return;
     }
     static const unsigned char kZeros[8] = {};
     uint64_t checkSum = fields->checkSumAt, entry = fields->certificateEntryAt;
-    uLong head = crc32_z(0, file, size_t(checkSum));
+    uLong head = crcOf(file, size_t(checkSum));
     uLong plain = crc32_z(head, file + checkSum, 4);
     uLong packed = crc32_z(head, kZeros, 4);
     uint64_t middleLength = entry - (checkSum + 4);
-    uLong middle = crc32_z(0, file + checkSum + 4, size_t(middleLength));
+    uLong middle = crcOf(file + checkSum + 4, size_t(middleLength));
     plain = crc32_z(crc32_combine(plain, middle, z_off_t(middleLength)), file + entry, 8);
     packed = crc32_z(crc32_combine(packed, middle, z_off_t(middleLength)), kZeros, 8);
     uint64_t restLength = length - (entry + 8);
-    uLong rest = crc32_z(0, file + entry + 8, size_t(restLength));
+    uLong rest = crcOf(file + entry + 8, size_t(restLength));
     *asIs = crc32_combine(plain, rest, z_off_t(restLength));
     *asPacked = crc32_combine(packed, rest, z_off_t(restLength));
 }
 
 } // namespace
+
+unsigned long PlainCrc32(const unsigned char* data, size_t length) {
+    return crc32_z(0, data, length);
+}
 
 SignatureFields FindSignatureFields(const unsigned char* file, uint64_t size) {
     SignatureFields fields;
@@ -86,7 +90,7 @@ SignatureFields FindSignatureFields(const unsigned char* file, uint64_t size) {
     return fields;
 }
 
-bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span) {
+bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span, Crc32Of crcOf) {
     *span = PackageSpan();
     span->end = size;
     if (size < 4) {
@@ -121,7 +125,7 @@ bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span) {
     }
     span->end = signatureStart;
     uLong asIs, asPacked;
-    CoveredCrc(file, shared, countsFields ? &fields : nullptr, &asIs, &asPacked);
+    CoveredCrc(file, shared, countsFields ? &fields : nullptr, crcOf, &asIs, &asPacked);
     for (uint64_t padding = 0; padding <= longestPadding; ++padding) {
         uint64_t end = signatureStart - padding;
         if (padding > 0 && file[end] != 0)

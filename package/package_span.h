@@ -15,6 +15,7 @@
 // so the check counts them as zero wherever a signature is or was.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // The stub's PE header fields that signing rewrites, in a file that is a PE image with a
@@ -41,7 +42,13 @@ struct PackageSpan {
     const char* problem = nullptr; // why the file can't hold a package, when the check fails
 };
 
+// zlib's CRC-32, start value 0, of length bytes at data.
+typedef unsigned long (*Crc32Of)(const unsigned char* data, size_t length);
+unsigned long PlainCrc32(const unsigned char* data, size_t length);
+
 // Finds the package in the size bytes at file and checks its CRC-32, reading each covered byte
-// once. True when a package whose CRC-32 matches was found; false otherwise, with problem set
-// when the file's layout (its size, its certificate table) already rules one out.
-bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span);
+// once; crcOf takes the CRC-32 of the long stretches. True when a package whose CRC-32 matches was
+// found; false otherwise, with problem set when the file's layout (its size, its certificate
+// table) already rules one out.
+bool FindPackage(const unsigned char* file, uint64_t size, PackageSpan* span,
+                 Crc32Of crcOf = PlainCrc32);

@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/show_error.h"
 #include "common/windows_api.h"
+#include "package/threaded_crc.h"
 #include "package/package_format.h"
 #include "package/package_span.h"
 
@@ -28,7 +29,7 @@ uint32_t CheckedPackageEnd(FILE* file) {
     PackageSpan span;
     bool matches = fseek(file, 0, SEEK_SET) == 0 &&
                    (size == 0 || fread(data, size_t(size), 1, file) == 1) &&
-                   FindPackage(data, uint64_t(size), &span);
+                   FindPackage(data, uint64_t(size), &span, ThreadedCrc32);
     free(data);
     return matches ? uint32_t(span.end) : 0;
 }

@@ -80,6 +80,29 @@ TEST_F(Installer, ExtractsEveryMemberOfTheSampleInstaller) {
     EXPECT_EQ(Installed().size(), kProductFileCount);
 }
 
+// A file of several MiB is checked in pieces, on as many threads as can be had: a byte on either
+// side of a MiB boundary, or in the last short piece, still fails the check, and the untouched
+// file passes with no thread, one or all of them.
+TEST_F(Installer, LargeFileIsCheckedWholeWhateverTheThreads) {
+    Bytes stub(3 * 1024 * 1024 + 12345);
+    for (size_t i = 0; i < stub.size(); ++i)
+        stub[i] = uint8_t(i * 2654435761u >> 13);
+    TestPackage good = BuildPackage(stub, ThreeMembers());
+    for (int threads : {0, 1, -1}) {
+        EXPECT_EQ(Run(good, "C:\\Trawlix", threads).messages, "") << threads << " threads";
+        EXPECT_EQ(Installed().size(), 3u) << threads << " threads";
+        std::filesystem::remove_all(installDir);
+        std::filesystem::create_directories(installDir);
+    }
+    for (size_t position : {size_t(1 << 20) - 1, size_t(1 << 20), size_t(2 << 20) + 7,
+                            stub.size() + 10, good.bytes.size() - 6}) {
+        TestPackage damaged = good;
+        damaged.bytes[position] ^= 0x01;
+        EXPECT_EQ(Run(damaged).messages, kDamaged) << "byte " << position;
+        EXPECT_TRUE(Installed().empty()) << "byte " << position;
+    }
+}
+
 // Crafted and damaged packages are in the hostile-package table (hostile_package_tests.cpp).
 TEST_F(Installer, MissingOwnFileFailsTheCheck) {
     RunResult missing = RunInChild(scratch.path() + "/no-such-file", prefix,
