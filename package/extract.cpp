@@ -66,12 +66,12 @@ void ReadMember(FILE* package, uint32_t offset, uint32_t compressedLength,
     *output = nullptr;
     if (uint64_t(uncompressedLength) > uint64_t(compressedLength) * kMaxDeflateRatio)
         return;
-    uint64_t outputSize = 2 * uint64_t(uncompressedLength);
-    if (outputSize > SIZE_MAX - 1)
+    uint64_t outputSize = uint64_t(uncompressedLength) + 1;
+    if (outputSize > SIZE_MAX)
         return;
     *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
     if (*input != nullptr && ReadAt(package, offset, *input, compressedLength))
-        *output = static_cast<unsigned char*>(malloc(size_t(outputSize) + 1));
+        *output = static_cast<unsigned char*>(malloc(size_t(outputSize)));
     if (*output == nullptr) {
         free(*input);
         *input = nullptr;
@@ -104,6 +104,7 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
 }
 
 void ExtractAll(OpenPackage package, const char* installDir) {
+    LimitQueueMemory(package.end);
     DirectoryWalk walk = {package.end};
     PackageEntry entry;
     for (WalkStep step;

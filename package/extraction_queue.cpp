@@ -17,7 +17,7 @@ struct QueuedMember {
     uint32_t compressedLength;
     unsigned char* output;
     uint32_t uncompressedLength;
-    uint64_t bytes; // what its buffers take
+    uint64_t bytes; // what its buffers take, its stream's share given back once inflated
     Stage stage;
     bool inflated; // once kInflated: output holds exactly uncompressedLength bytes
 };
@@ -41,7 +41,8 @@ struct ExtractionQueue {
     uint64_t nextToInflate;
     uint64_t tail;
     uint64_t bytes;      // in the queue's buffers
-    uint64_t largest;    // the most one member's buffers have taken
+    uint64_t limit;      // they may take, besides the largest member's due
+    uint64_t largest;    // the most one member's stream and twice its length have come to
     DWORD inflaters;     // threads started to inflate
     DWORD mostInflaters; // and how many may be
     DWORD idleInflaters; // of them waiting for a member
@@ -49,9 +50,10 @@ struct ExtractionQueue {
     PathBuffer failedPath;
 } queue;
 
-// What a member's buffers take: its stream and room for twice its inflated length.
+// What a member's buffers take: its stream and room for one byte more than its inflated length,
+// which is enough to tell a stream that gives too much from one that ends where it should.
 uint64_t BufferBytes(uint32_t compressedLength, uint32_t uncompressedLength) {
-    return uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
+    return uint64_t(compressedLength) + uint64_t(uncompressedLength) + 1;
 }
 
 QueuedMember& Slot(uint64_t number) {
@@ -66,7 +68,7 @@ bool Failed() {
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
     if (!skip && member.input != nullptr && member.output != nullptr) {
-        uLongf produced = uLongf(2 * uint64_t(member.uncompressedLength));
+        uLongf produced = uLongf(uint64_t(member.uncompressedLength) + 1);
         good =
             uncompress(member.output, &produced, member.input, member.compressedLength) == Z_OK &&
             produced == member.uncompressedLength;
@@ -90,6 +92,9 @@ void InflateNext() {
     EnterCriticalSection(&queue.lock);
     member.inflated = good;
     member.stage = Stage::kInflated;
+    queue.bytes -= member.compressedLength;
+    member.bytes -= member.compressedLength;
+    WakeConditionVariable(&queue.room);
     if (&member == &Slot(queue.head))
         WakeConditionVariable(&queue.toWrite);
 }
@@ -176,16 +181,21 @@ void StartInflaterIfNeeded() {
 
 } // namespace
 
+void LimitQueueMemory(uint64_t bytes) {
+    queue.limit = bytes;
+}
+
 bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
     if (!queue.started)
         StartThreads();
     uint64_t bytes = BufferBytes(compressedLength, uncompressedLength);
+    uint64_t due = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
     EnterCriticalSection(&queue.lock);
-    if (bytes > queue.largest)
-        queue.largest = bytes;
-    while (!Failed() &&
-           (queue.tail - queue.head == kQueueSlots ||
-            (queue.tail > queue.head && queue.bytes + bytes > queue.largest + kQueueSlackBytes)))
+    if (due > queue.largest)
+        queue.largest = due;
+    uint64_t room = (queue.limit > queue.largest ? queue.limit : queue.largest) + kQueueSlackBytes;
+    while (!Failed() && (queue.tail - queue.head == kQueueSlots ||
+                         (queue.tail > queue.head && queue.bytes + bytes > room)))
         SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
     bool reserved = !Failed();
     if (reserved)
@@ -229,6 +239,7 @@ MemberFileResult FinishQueuedMembers(PathBuffer path) {
         strcpy(path, queue.failedPath);
     queue.failure = MemberFileResult::kWritten;
     queue.largest = 0;
+    queue.limit = 0;
     LeaveCriticalSection(&queue.lock);
     return result;
 }

@@ -11,18 +11,24 @@
 // fails, nothing more reaches the disk. What is on disk at any moment is what extracting them in
 // turn on one thread would have left. Only the extracting thread shows a failure.
 //
-// Memory: the queue holds members whose buffers add up to at most the largest member's buffers
-// seen so far plus kQueueSlackBytes, or one member alone however large. One queue, with its
-// threads, serves the whole process, one extraction at a time.
+// Memory: the queue holds members whose buffers add up to at most what the integrity check could
+// have held for the whole file (see LimitQueueMemory) or the largest member's stream and twice
+// its length, whichever is more, plus kQueueSlackBytes; or one member alone however large. A
+// member takes its stream and one byte more than its length, and gives its stream's share back
+// once inflated. One queue, with its threads, serves the whole process, one extraction at a time.
 constexpr uint64_t kQueueSlackBytes = 4u << 20;
 
-// Waits until the queue has room for a member whose buffers take compressedLength + 2 ×
-// uncompressedLength bytes and keeps it for that member, the next one queued; so its buffers are
-// allocated only once the room is there. Gives false when a member queued before has failed.
+// The bytes the queue may hold for this extraction besides its largest member's due: the length
+// of the file the members come from.
+void LimitQueueMemory(uint64_t bytes);
+
+// Waits until the queue has room for a member whose buffers take compressedLength +
+// uncompressedLength + 1 bytes and keeps it for that member, the next one queued; so its buffers
+// are allocated only once the room is there. Gives false when a member queued before has failed.
 bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength);
 
 // Queues the member that room was reserved for (outputPath fits a PathBuffer): input holds its
-// compressedLength bytes of zlib stream and output has room for 2 × uncompressedLength bytes,
+// compressedLength bytes of zlib stream and output has room for uncompressedLength + 1 bytes,
 // both from malloc and both freed by the queue. A member that can't be inflated at all (its stream
 // could not be read or its buffers allocated) comes with both null and fails in its turn with
 // kNotWritten, once its file has been created. Where no thread could be started the member is

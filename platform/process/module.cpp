@@ -86,9 +86,11 @@ void ExitProcess(UINT exitCode) {
 }
 
 void PrepareProcessHeap() {
-    // The installer holds its whole file, then a few members at a time, in buffers of up to
-    // hundreds of megabytes. Taken from one heap that is never given back, each buffer reuses the
-    // pages the ones before it already faulted in, instead of mapping fresh ones for every member.
-    mallopt(M_MMAP_MAX, 0);
+    // The installer holds a few members at a time, in buffers of up to hundreds of megabytes,
+    // freed in another order than they were taken. Each large one is a mapping of its own, given
+    // back when freed, as Windows does with its large heap blocks: in one heap their gaps would
+    // grow the process well past the bytes it holds. The small ones stay in the heap, never
+    // trimmed, so their pages are faulted in once.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
