@@ -80,6 +80,40 @@ def build_corpus(dest, total, largest, limit=NAME_LIMIT, big_first=True):
             used += size
 
 
+def numbered_corpus(dest, roots, accept, count, largest):
+    """Up to count files of at most largest bytes from roots, flat, each named by a number in
+    front of its own name, so that files of one name in many folders all come along."""
+    fresh_dir(dest)
+    taken = 0
+    for root in roots:
+        for name, path, _ in candidates(root, accept, 10 ** 6, largest):
+            stem = re.sub(r"[^A-Za-z0-9._+-]", "_", name)
+            member = f"{taken:05d}-{stem}"[:NAME_LIMIT].rstrip(".")
+            shutil.copyfile(path, os.path.join(dest, member))
+            taken += 1
+            if taken == count:
+                return
+
+
+def concatenated_corpus(source, dest, count, size):
+    """count files of size bytes each, made of source's files one after another."""
+    fresh_dir(dest)
+    names = files_of(source)
+    at = 0
+    for i in range(count):
+        with open(os.path.join(dest, f"huge{i}.bin"), "wb") as out:
+            left = size
+            while left > 0:
+                with open(os.path.join(source, names[at % len(names)]), "rb") as f:
+                    left -= out.write(f.read(left))
+                at += 1
+
+
+def make_tar(corpus, tar_path):
+    with open(tar_path, "wb") as out:
+        subprocess.run(["tar", "-cf", "-", "."], cwd=corpus, stdout=out, check=True)
+
+
 def replicate(base, dest, copies):
     """dest holds copies of every file of base under names made unique by a two-digit prefix."""
     fresh_dir(dest)
@@ -206,8 +240,8 @@ def spine_run(tools, installer, target, rss=False):
 
 
 def install_rows(table, tools, work, corpus, label, runs, peers):
-    """The Install and Install memory rows of one corpus; peers are (name, command) that
-    extract into the current directory."""
+    """The Install and Install memory rows of one corpus; peers are (name, command, target)
+    that extract into the current directory."""
     installer = os.path.join(work, f"install-{label}.exe")
     run(pack_command(tools, corpus, installer))
     target = os.path.join(work, "target")
@@ -223,10 +257,10 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
             return run(command, cwd=target)
         return go
 
-    commands = [("installer: verify + extract", spine_run(tools, installer, target)),
-                ("library limit: CRC-32 + uncompress", limit)]
-    commands += [(name, peer(command)) for name, command in peers]
-    results = rounds(commands, runs)
+    commands = [("installer: verify + extract", spine_run(tools, installer, target), ""),
+                ("library limit: CRC-32 + uncompress", limit, "<= 1.10")]
+    commands += [(name, peer(command), goal) for name, command, goal in peers]
+    results = rounds([(name, go) for name, go, _ in commands], runs)
     ours = results[commands[0][0]][0]
     # Its own run, so that the timed ones carry no wrapper.
     rss = spine_run(tools, installer, target, rss=True)()[1]
@@ -234,9 +268,9 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
                 f"{corpus_bytes(corpus) / MB:.1f} MB ({os.path.getsize(installer) / MB:.1f} MB "
                 f"installer)")
     table.header("command", "median", "ours / this", "target")
-    for (name, _), target_text in zip(commands, ["", "<= 1.10", "<= 0.70", "<= 0.70"]):
+    for name, _, goal in commands:
         t = results[name][0]
-        table.row(name, seconds_text(t), f"{ours / t:.2f}", target_text)
+        table.row(name, seconds_text(t), f"{ours / t:.2f}", goal)
 
     members = packed_members(tools["pack"], installer)
     size = os.path.getsize(installer)
@@ -249,6 +283,65 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
     table.row("bound: file, then comp + 2 x uncomp", f"{bound / MIB:.1f}")
     table.row("peak - bound", f"{(peak - bound) / MIB:+.1f}", "", "<= +16.0")
     os.remove(installer)
+    fresh_dir(target)
+
+
+def pack_rows(table, tools, work, corpus, label, runs, cores):
+    """trawlix-pack on all cores against pigz -9 -z of a tar of corpus, and the output against
+    zip -9's (timed once: only its size is compared)."""
+    tar_path = os.path.join(work, f"{label}.tar")
+    make_tar(corpus, tar_path)
+    ours_out = os.path.join(work, f"pack-{label}.exe")
+    pigz_out = tar_path + ".zz"
+    zip_out = os.path.join(work, f"{label}.zip")
+
+    def ours():
+        return run(pack_command(tools, corpus, ours_out, cores))
+
+    def pigz():
+        with open(tar_path, "rb") as i, open(pigz_out, "wb") as o:
+            return run(["pigz", "-9", "-z"], stdin=i, stdout=o)
+
+    results = rounds([("ours", ours), ("pigz", pigz)], runs)
+    if os.path.exists(zip_out):
+        os.remove(zip_out)
+    run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=corpus)
+    stub_size = os.path.getsize(tools["stub"])
+    sizes = {"ours": os.path.getsize(ours_out) - stub_size, "pigz": os.path.getsize(pigz_out)}
+    zip_size = os.path.getsize(zip_out)
+    table.title(f"Pack: {label} corpus, {len(files_of(corpus))} files, "
+                f"{corpus_bytes(corpus) / MB:.1f} MB, {cores} cores")
+    table.header("command", "median", "time / pigz", "", "output (size / zip)")
+    for name, text in (("ours", f"trawlix-pack create -j {cores}"),
+                       ("pigz", "pigz -9 -z (of a tar)")):
+        t = results[name][0]
+        table.row(text, seconds_text(t), f"{t / results['pigz'][0]:.2f}", "",
+                  f"{sizes[name] / MB:.2f} MB ({sizes[name] / zip_size:.4f})")
+    table.note(f"targets: <= 1.00 x pigz, output <= zip -9's ({zip_size / MB:.2f} MB).")
+    for path in (tar_path, ours_out, pigz_out, zip_out):
+        os.remove(path)
+
+
+def start_rows(table, tools, work, app, runs):
+    """The installer's check and walk of a package with no members, and of the sample, against
+    a program that does nothing."""
+    empty = os.path.join(work, "empty.exe")
+    sample = os.path.join(work, "sample.exe")
+    run(pack_command(tools, app, empty)[:-2])
+    run(pack_command(tools, app, sample))
+    target = os.path.join(work, "target")
+    commands = [("/bin/true", lambda: run(["/bin/true"])),
+                ("installer: package with no members", spine_run(tools, empty, target)),
+                ("installer: the sample (9 files)", spine_run(tools, sample, target))]
+    results = rounds(commands, runs)
+    base = results["/bin/true"][0]
+    table.title("Start: the installer's whole run on tiny packages")
+    table.header("command", "median", "/ /bin/true", "", "")
+    for name, _ in commands:
+        t = results[name][0]
+        table.row(name, f"{t * 1000:.2f} ms", f"{t / base:.2f}")
+    for path in (empty, sample):
+        os.remove(path)
 
 
 def machine():
@@ -303,8 +396,7 @@ def main():
         base = os.path.join(work, "scale-base")
         build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
         tar_path = os.path.join(work, "corpus.tar")
-        with open(tar_path, "wb") as out:
-            subprocess.run(["tar", "-cf", "-", "."], cwd=full, stdout=out, check=True)
+        make_tar(full, tar_path)
         # The warm-up of the pack rows: every input in the page cache.
         for path in [tar_path] + [os.path.join(full, n) for n in files_of(full)]:
             with open(path, "rb") as f:
@@ -380,8 +472,33 @@ def main():
         with open(tar_path, "rb") as i, open(targz, "wb") as o:
             subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
         install_rows(table, tools, work, full, label, runs,
-                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out]),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz])])
+                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", tar_path], "<= 1.10"),
+                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out], "<= 0.70"),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz], "<= 0.70")])
+
+        # Many small files, a few huge ones, and files that are compressed already.
+        small = os.path.join(work, "small")
+        numbered_corpus(small, ["/usr/include", "/usr/share", "/usr/lib"],
+                        lambda n: not n.endswith((".gz", ".xz", ".bz2")),
+                        2000 if args.quick else 20000, 64 * 1024)
+        huge = os.path.join(work, "huge")
+        concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
+        packed = os.path.join(work, "compressed")
+        numbered_corpus(packed, ["/usr/share", "/usr/lib"],
+                        lambda n: n.endswith((".gz", ".xz", ".bz2", ".png", ".jpg", ".zip",
+                                              ".jar")),
+                        3000 if args.quick else 10 ** 6, 32 * MIB)
+        for corpus, name in ((small, "small-files"), (huge, "huge-files")):
+            corpus_tar = os.path.join(work, f"{name}.tar")
+            make_tar(corpus, corpus_tar)
+            install_rows(table, tools, work, corpus, name, runs,
+                         [("tar -xf (of a tar, no compression)", ["tar", "-xf", corpus_tar],
+                           "<= 1.50" if corpus == huge else "<= 1.10")])
+            os.remove(corpus_tar)
+        for corpus, name in ((packed, "already-compressed"), (small, "small-files")):
+            pack_rows(table, tools, work, corpus, name, runs, cores)
+        for corpus in (small, huge, packed):
+            shutil.rmtree(corpus)
 
         app_zip = os.path.join(work, "app.zip")
         app_targz = os.path.join(work, "app.tar.gz")
@@ -393,8 +510,9 @@ def main():
             subprocess.run(["gzip", "-9"], stdin=tar.stdout, stdout=o, check=True)
             tar.wait()
         install_rows(table, tools, work, app, "app", runs,
-                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip]),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz])])
+                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip], "<= 0.70"),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz], "<= 0.70")])
+        start_rows(table, tools, work, app, runs)
 
         # Scaling: one mix of files, so that only the amount changes.
         scales = (1, 10, 100)
