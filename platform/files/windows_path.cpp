@@ -262,9 +262,22 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
 
 std::string WindowsPathOf(const std::string& hostPath) {
     std::string root = PrefixRoot() + "/dosdevices/";
+    // One listing tells which drives there are; resolving all 26 names would walk the prefix's
+    // path once for each.
+    bool present['z' - 'a' + 1] = {};
+    if (DIR* devices = opendir(root.c_str())) {
+        while (const dirent* entry = readdir(devices)) {
+            const char* name = entry->d_name;
+            if (name[0] >= 'a' && name[0] <= 'z' && name[1] == ':' && name[2] == '\0')
+                present[name[0] - 'a'] = true;
+        }
+        closedir(devices);
+    }
     std::string bestTarget;
     char bestDrive = 'z';
     for (char drive = 'a'; drive <= 'z'; ++drive) {
+        if (!present[drive - 'a'])
+            continue;
         std::string target = RealPath(root + drive + ":");
         if (target.empty())
             continue;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -38,9 +37,15 @@ bool WineServerRunning(const std::string& prefix) {
     std::string uid = std::to_string((unsigned long)getuid());
 
     std::vector<std::string> bases = {"/run/user/" + uid + "/wine", "/tmp/.wine-" + uid};
-    std::ifstream named(prefix + "/wineserver");
+    // Read with stdio: iostreams would bring their locales into the statically linked installer.
     std::string tempName;
-    if (named >> tempName) {
+    if (FILE* named = fopen((prefix + "/wineserver").c_str(), "r")) {
+        char word[4096];
+        if (fscanf(named, "%4095s", word) == 1)
+            tempName = word;
+        fclose(named);
+    }
+    if (!tempName.empty()) {
         if (tempName[0] == '/') {
             bases.push_back(tempName);
         } else {
