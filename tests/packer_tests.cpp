@@ -160,6 +160,29 @@ TEST_F(Packer, TakesMembersFromAListFileAsFromTheCommandLine) {
         1);
 }
 
+// More members than one gathered write takes, empty ones among them: each still lies at its
+// offset, whole, and the bytes don't depend on the threads.
+TEST_F(Packer, ThousandsOfSmallMembersEachLandWhereTheirRecordSays) {
+    std::string list;
+    for (int i = 0; i < 2500; ++i) {
+        std::string path = dir + "/m" + std::to_string(i);
+        WriteBytes(path, i % 7 == 0 ? Bytes() : TextBytes("member " + std::to_string(i)));
+        list += path + "\n";
+    }
+    WriteBytes(dir + "/list", TextBytes(list));
+    std::string create = "create -o " + out + " --stub " + stub + " --files-from " + dir + "/list";
+    ASSERT_EQ(Pack(create + " -j 1").exitCode, 0);
+    Bytes one = ReadBytes(out);
+    ASSERT_EQ(Pack(create + " -j 8").exitCode, 0);
+    EXPECT_EQ(ReadBytes(out), one);
+    PackageView view;
+    std::string error;
+    ASSERT_TRUE(ReadPackage(out, &view, &error)) << error;
+    EXPECT_TRUE(CheckPackage(view, true).empty());
+    EXPECT_EQ(view.members.size(), 2500u);
+    EXPECT_EQ(Pack("verify " + out).exitCode, 0);
+}
+
 TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
     ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
     Output list = Pack("list " + out);

@@ -68,7 +68,7 @@ std::string BaseName(const std::string& path) {
 
 MemberSource MemberOf(const std::string& arg) {
     size_t equals = arg.find('=');
-    if (IsFile(arg) || equals == std::string::npos)
+    if (equals == std::string::npos || IsFile(arg))
         return {BaseName(arg), arg};
     return {arg.substr(0, equals), arg.substr(equals + 1)};
 }

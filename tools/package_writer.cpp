@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,6 +100,64 @@ struct Member {
     bool finished = false; // under Pool::lock
 };
 
+// Writes the members' streams in directory order. Streams that are ready one after another go
+// out in one writev, so thousands of small members don't cost a system call each, and the disk's
+// write-back is started every kWriteBackStep bytes rather than for every member.
+class StreamWriter {
+public:
+    StreamWriter(int fd, uint64_t start) : fd_(fd), written_(start), writtenBack_(start) {}
+
+    // Takes the member's stream, written and let go of at a flush; false when a flush failed.
+    bool Add(Member& member) {
+        if (!member.stream.empty())
+            pending_.push_back(&member);
+        bytes_ += member.stream.size();
+        return (pending_.size() < kMostPieces && bytes_ < kWriteBackStep) || Flush();
+    }
+
+    // Writes every stream taken; false with errno set when the file takes less.
+    bool Flush() {
+        std::vector<iovec> pieces;
+        for (Member* member : pending_)
+            pieces.push_back({member->stream.data(), member->stream.size()});
+        for (size_t first = 0; first < pieces.size();) {
+            int count = int(std::min(pieces.size() - first, kMostPieces));
+            ssize_t put = writev(fd_, &pieces[first], count);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            for (size_t done = size_t(put); done > 0;) {
+                size_t step = std::min(done, pieces[first].iov_len);
+                pieces[first].iov_base = static_cast<unsigned char*>(pieces[first].iov_base) + step;
+                pieces[first].iov_len -= step;
+                done -= step;
+                if (pieces[first].iov_len == 0)
+                    ++first;
+            }
+        }
+        for (Member* member : pending_)
+            std::vector<unsigned char>().swap(member->stream);
+        pending_.clear();
+        written_ += bytes_;
+        bytes_ = 0;
+        if (written_ - writtenBack_ >= kWriteBackStep) {
+            StartWriteBack(fd_, writtenBack_, written_ - writtenBack_);
+            writtenBack_ = written_;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kMostPieces = 1024; // the least IOV_MAX a system may have
+    static constexpr uint64_t kWriteBackStep = 16u << 20;
+    int fd_;
+    uint64_t written_;
+    uint64_t writtenBack_;
+    std::vector<Member*> pending_;
+    uint64_t bytes_ = 0;
+};
+
 struct Job {
     Member* member;
     size_t block;
@@ -128,6 +187,11 @@ public:
     void Start(unsigned threads) {
         for (unsigned t = 0; t < threads; ++t)
             threads_.emplace_back([this] { Work(); });
+    }
+
+    bool Finished(const Member& member) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return member.finished;
     }
 
     // Waits for the member; false when the run has failed.
@@ -211,10 +275,35 @@ private:
     size_t finishedCount_ = 0;
 };
 
+struct FileStatus {
+    int error = 0; // of stat, or 0
+    struct stat info;
+};
+
+// Every member file's status, taken on several threads: thousands of small files would otherwise
+// keep the pool waiting for one thread's stat calls.
+std::vector<FileStatus> StatusOfEach(const std::vector<MemberSource>& sources, unsigned threads) {
+    std::vector<FileStatus> status(sources.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < sources.size();)
+            if (stat(sources[i].path.c_str(), &status[i].info) != 0)
+                status[i].error = errno;
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t * 256 < sources.size(); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return status;
+}
+
 // The members listed in options, each checked and measured; false with error set on the first
 // that can't be taken.
-bool ListMembers(const PackOptions& options, uint64_t stubSize, std::vector<Member>* members,
-                 std::string* error) {
+bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads,
+                 std::vector<Member>* members, std::string* error) {
+    std::vector<FileStatus> status = StatusOfEach(options.members, threads);
     std::set<std::string> names;
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
@@ -232,9 +321,9 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, std::vector<Memb
                      ") is given twice; Windows names ignore letter case";
             return false;
         }
-        struct stat info;
-        if (stat(source.path.c_str(), &info) != 0) {
-            *error = "cannot open " + source.path + ": " + strerror(errno);
+        const struct stat& info = status[i].info;
+        if (status[i].error != 0) {
+            *error = "cannot open " + source.path + ": " + strerror(status[i].error);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -285,8 +374,10 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     std::vector<unsigned char> stub;
     if (!ReadWhole(options.stubPath, &stub, error) || !PrepareStub(options.stubPath, &stub, error))
         return false;
+    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+    threads = threads == 0 ? 1 : threads;
     std::vector<Member> members(options.members.size());
-    if (!ListMembers(options, stub.size(), &members, error))
+    if (!ListMembers(options, stub.size(), threads, &members, error))
         return false;
 
     // A name no one else has, made by us alone: never a link to follow or a file to empty.
@@ -296,9 +387,8 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
         *error = "cannot create " + temporary + ": " + strerror(errno);
         return false;
     }
-    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
     Pool pool(&members, options.smallest);
-    pool.Start(threads == 0 ? 1 : threads);
+    pool.Start(threads);
 
     // The stub's record first, then one per member in data order.
     std::vector<unsigned char> directory(kEntrySize * (members.size() + 1));
@@ -310,8 +400,12 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     uLong crc = crc32_z(0, stub.data(), stub.size());
     uint64_t offset = stub.size();
     uint64_t tail = directory.size() + kTrailerSize;
+    StreamWriter writer(out, offset);
     for (size_t i = 0; i < members.size() && written; ++i) {
         Member& member = members[i];
+        // What is ready goes out before waiting for more.
+        if (!pool.Finished(member) && !(written = writer.Flush()))
+            break;
         if (!pool.WaitFor(member))
             break;
         if (options.progress)
@@ -325,13 +419,13 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
             uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
         memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
-        written = WriteAll(out, member.stream.data(), member.stream.size());
-        writeError = written ? 0 : errno;
-        StartWriteBack(out, offset, member.stream.size());
         crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
         offset += member.stream.size();
-        std::vector<unsigned char>().swap(member.stream);
+        written = writer.Add(member);
     }
+    if (written)
+        written = writer.Flush();
+    writeError = written ? 0 : errno;
     if (!written)
         pool.Fail("cannot write " + temporary + ": " + strerror(writeError));
     std::string failure = pool.Finish();
