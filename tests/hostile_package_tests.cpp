@@ -281,6 +281,89 @@ std::vector<HostileCase> OneMemberCases() {
     return cases;
 }
 
+// Fixed-code deflate data, written code by code: Huffman codes go out from their top bit down,
+// everything else from its low bit up.
+class FixedBlock {
+public:
+    FixedBlock() { Bits(1, 1), Bits(1, 2); } // the last block, fixed codes
+    void Literal(uint8_t byte) { Code(0x30 + byte, 8); }
+    // A length symbol from 257 to 287, with the extra bits it takes.
+    void Length(unsigned symbol, unsigned extra = 0, unsigned extraBits = 0) {
+        symbol < 280 ? Code(symbol - 256, 7) : Code(0xC0 + symbol - 280, 8);
+        Bits(extra, extraBits);
+    }
+    void Distance(unsigned code, unsigned extra = 0, unsigned extraBits = 0) {
+        Code(code, 5);
+        Bits(extra, extraBits);
+    }
+    // The end of the block, then the zlib wrapper with the Adler-32 of content.
+    Bytes Stream(const Bytes& content, uint8_t flags = 0x01) {
+        Code(0, 7);
+        Bytes stream(2 + bytes_.size());
+        stream[0] = 0x78;
+        stream[1] = flags;
+        std::copy(bytes_.begin(), bytes_.end(), stream.begin() + 2);
+        uLong adler = adler32(1, content.data(), uInt(content.size()));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            stream.push_back(uint8_t(adler >> shift));
+        return stream;
+    }
+
+private:
+    void Bits(unsigned value, unsigned count) {
+        for (unsigned i = 0; i < count; ++i, ++used_) {
+            if (used_ % 8 == 0)
+                bytes_.push_back(0);
+            bytes_.back() |= uint8_t((value >> i & 1) << (used_ % 8));
+        }
+    }
+    void Code(unsigned code, unsigned length) {
+        for (unsigned i = length; i-- > 0;)
+            Bits(code >> i & 1, 1);
+    }
+    Bytes bytes_;
+    unsigned used_ = 0;
+};
+
+// Codes the deflate format reserves (length symbols 286 and 287, distance codes 30 and 31) and a
+// preset dictionary are refused even when the rest of the stream, its length and its Adler-32
+// would make a good member: an inflater that decodes them anyway would install what this one
+// refuses. The same stream with the length coded as the format has it installs.
+std::vector<HostileCase> ReservedCodeCases() {
+    struct Stream {
+        const char* name;
+        bool installs;
+        size_t literals; // 'a's before the match of the last 'a'
+        unsigned lengthSymbol, distanceCode, distanceExtraBits;
+        uint8_t flags;
+    } streams[] = {
+        {"LengthAsSymbol285Installs", true, 1, 285, 0, 0, 0x01},
+        {"LengthAsReservedSymbol286", false, 1, 286, 0, 0, 0x01},
+        {"DistanceAsReservedCode30", false, 24600, 257, 30, 13, 0x01},
+        {"PresetDictionaryAskedFor", false, 1, 285, 0, 0, 0x20},
+    };
+    std::vector<HostileCase> cases;
+    for (const Stream& s : streams) {
+        // 258 'a's from symbols 285 and 286, 3 from 257; distance code 30 reaches back 24577.
+        size_t length = s.literals + (s.lengthSymbol == 257 ? 3 : 258);
+        FixedBlock block;
+        for (size_t i = 0; i < s.literals; ++i)
+            block.Literal('a');
+        block.Length(s.lengthSymbol);
+        block.Distance(s.distanceCode, 0, s.distanceExtraBits);
+        Bytes content(length, 'a');
+        Bytes stream = block.Stream(content, s.flags);
+        cases.push_back({std::string("ReservedCodes") + s.name,
+                         [stream, content] {
+                             return BuildPackage(kStub, {{"one.txt", content, stream}}).bytes;
+                         },
+                         s.installs ? 0 : 1, s.installs ? "" : Decompressing("one.txt"),
+                         Files{{"one.txt", s.installs ? std::string(length, 'a') : ""}}, 0,
+                         s.installs ? 0 : 1, s.installs ? 0 : 1});
+    }
+    return cases;
+}
+
 std::vector<HostileCase> Cases() {
     std::vector<HostileCase> cases = {
         {"TrailerOnly",
@@ -543,7 +626,7 @@ std::vector<HostileCase> Cases() {
                      0,
                      1,
                      0});
-    for (auto more : {ChangedByteCases, OneMemberCases, SignedCases})
+    for (auto more : {ChangedByteCases, OneMemberCases, ReservedCodeCases, SignedCases})
         for (const HostileCase& c : more())
             cases.push_back(c);
     return cases;

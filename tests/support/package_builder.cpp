@@ -43,7 +43,7 @@ TestPackage BuildPackage(const Bytes& stub, const std::vector<TestMember>& membe
     strcpy(stubEntry.name, kStubRecordName);
     entries.push_back(stubEntry);
     for (const TestMember& member : members) {
-        Bytes stream = Compress(member.data);
+        Bytes stream = member.stream.empty() ? Compress(member.data) : member.stream;
         PackageEntry entry = {uint32_t(package.bytes.size()),
                               uint32_t(stream.size()),
                               uint32_t(member.data.size()),

@@ -14,6 +14,8 @@ typedef std::vector<unsigned char> Bytes;
 struct TestMember {
     std::string name;
     Bytes data;
+    // Stored in place of data's zlib stream when not empty; data still gives the record's length.
+    Bytes stream = {};
 };
 
 struct TestPackage {
