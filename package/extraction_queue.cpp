@@ -46,6 +46,7 @@ struct ExtractionQueue {
     DWORD inflaters;     // threads started to inflate
     DWORD mostInflaters; // and how many may be
     DWORD idleInflaters; // of them waiting for a member
+    bool waitingForSlots; // the extracting thread, until half the slots are free again
     MemberFileResult failure;
     PathBuffer failedPath;
 } queue;
@@ -94,7 +95,8 @@ void InflateNext() {
     member.stage = Stage::kInflated;
     queue.bytes -= member.compressedLength;
     member.bytes -= member.compressedLength;
-    WakeConditionVariable(&queue.room);
+    if (!queue.waitingForSlots)
+        WakeConditionVariable(&queue.room);
     if (&member == &Slot(queue.head))
         WakeConditionVariable(&queue.toWrite);
 }
@@ -117,7 +119,8 @@ void WriteFirst() {
     }
     queue.bytes -= member.bytes;
     ++queue.head;
-    WakeConditionVariable(&queue.room);
+    if (!queue.waitingForSlots || queue.tail - queue.head <= kQueueSlots / 2 || Failed())
+        WakeConditionVariable(&queue.room);
 }
 
 DWORD WINAPI InflatingThread(LPVOID) {
@@ -194,8 +197,15 @@ bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
     if (due > queue.largest)
         queue.largest = due;
     uint64_t room = (queue.limit > queue.largest ? queue.limit : queue.largest) + kQueueSlackBytes;
-    while (!Failed() && (queue.tail - queue.head == kQueueSlots ||
-                         (queue.tail > queue.head && queue.bytes + bytes > room)))
+    // Full slots are refilled half at a time: many small members then cost the threads one
+    // wake-up each batch instead of one each member.
+    while (!Failed() && queue.tail - queue.head == kQueueSlots) {
+        queue.waitingForSlots = true;
+        while (!Failed() && queue.tail - queue.head > kQueueSlots / 2)
+            SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
+        queue.waitingForSlots = false;
+    }
+    while (!Failed() && queue.tail > queue.head && queue.bytes + bytes > room)
         SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
     bool reserved = !Failed();
     if (reserved)
