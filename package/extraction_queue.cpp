@@ -40,12 +40,12 @@ struct ExtractionQueue {
     uint64_t head;
     uint64_t nextToInflate;
     uint64_t tail;
-    uint64_t bytes;      // in the queue's buffers
-    uint64_t limit;      // they may take, besides the largest member's due
-    uint64_t largest;    // the most one member's stream and twice its length have come to
-    DWORD inflaters;     // threads started to inflate
-    DWORD mostInflaters; // and how many may be
-    DWORD idleInflaters; // of them waiting for a member
+    uint64_t bytes;       // in the queue's buffers
+    uint64_t limit;       // they may take, besides the largest member's due
+    uint64_t largest;     // the most one member's stream and twice its length have come to
+    DWORD inflaters;      // threads started to inflate
+    DWORD mostInflaters;  // and how many may be
+    DWORD idleInflaters;  // of them waiting for a member
     bool waitingForSlots; // the extracting thread, until half the slots are free again
     MemberFileResult failure;
     PathBuffer failedPath;
