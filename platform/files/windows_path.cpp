@@ -106,32 +106,26 @@ std::string MatchComponent(const std::string& dir, const std::string& component,
     return found->second;
 }
 
-// The drive link and the host directory of the path mapped last, so that a run of paths in one
-// directory resolves the drive and the components before the last only once. They hold while the
-// link is the same link and the directory the same directory.
+// The host directory of the path mapped last, so that a run of paths in one directory resolves
+// the components before the last only once. It holds while the directory is the same directory.
 struct MappedParent {
-    std::string link;
-    struct stat linkStamp = {};
-    std::string driveTarget;
     std::string key; // base and the components before the last, as given
     std::string host;
     struct stat hostStamp = {};
 };
 MappedParent mappedParent;
 
+// Each drive link is resolved once in a process: a run writes all its files through the drive it
+// found at its first path, and doesn't walk the prefix's path again for each of them.
+std::unordered_map<std::string, std::string> driveTargets;
+
 std::string DriveTarget(const std::string& link) {
-    struct stat stamp;
-    if (lstat(link.c_str(), &stamp) != 0)
-        return std::string();
-    if (mappedParent.link == link && SameStamp(mappedParent.linkStamp, stamp))
-        return mappedParent.driveTarget;
-    mappedParent = MappedParent();
+    auto known = driveTargets.find(link);
+    if (known != driveTargets.end())
+        return known->second;
     std::string target = RealPath(link);
-    if (!target.empty()) {
-        mappedParent.link = link;
-        mappedParent.linkStamp = stamp;
-        mappedParent.driveTarget = target;
-    }
+    if (!target.empty())
+        driveTargets.emplace(link, target);
     return target;
 }
 
@@ -177,9 +171,9 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
         char drive = char(tolower((unsigned char)text[0]));
-        // The link of the drive used last proves that the machine is there already.
+        // A drive resolved before proves that the machine is there already.
         std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
-        base = mappedParent.link == link ? DriveTarget(link) : std::string();
+        base = driveTargets.count(link) != 0 ? DriveTarget(link) : std::string();
         if (base.empty())
             base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
@@ -278,7 +272,7 @@ std::string WindowsPathOf(const std::string& hostPath) {
     for (char drive = 'a'; drive <= 'z'; ++drive) {
         if (!present[drive - 'a'])
             continue;
-        std::string target = RealPath(root + drive + ":");
+        std::string target = DriveTarget(root + drive + ":");
         if (target.empty())
             continue;
         bool holds = target == "/" || hostPath == target ||
