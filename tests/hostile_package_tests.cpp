@@ -3,7 +3,10 @@
 // leaves on disk only what it should, and never writes outside the install directory.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -681,6 +684,126 @@ INSTANTIATE_TEST_SUITE_P(Table, HostilePackage, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) {
                              return info.param.name;
                          });
+
+// What another user, or a careless earlier run, left in the install directory under the name of
+// license.txt, the second member walked; outside is a directory beside the install directory.
+struct EntryOnDisk {
+    std::string name;
+    std::function<void(const std::string& entry, const std::string& outside)> make;
+    bool replaced; // the member's file takes its place; else the run ends at it, leaving it alone
+};
+
+std::vector<EntryOnDisk> EntriesOnDisk() {
+    return {
+        {"LinkToMissingFile",
+         [](const std::string& entry, const std::string& outside) {
+             ASSERT_EQ(symlink((outside + "/missing.txt").c_str(), entry.c_str()), 0);
+         },
+         true},
+        {"LinkToFifo",
+         [](const std::string& entry, const std::string& outside) {
+             ASSERT_TRUE(mkfifo((outside + "/fifo").c_str(), 0644) == 0 || errno == EEXIST);
+             ASSERT_EQ(symlink((outside + "/fifo").c_str(), entry.c_str()), 0);
+         },
+         true},
+        {"LinkToFile",
+         [](const std::string& entry, const std::string& outside) {
+             WriteBytes(outside + "/keep.txt", TextBytes("someone else's file"));
+             ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), entry.c_str()), 0);
+         },
+         true},
+        {"LinkToDirectory",
+         [](const std::string& entry, const std::string& outside) {
+             ASSERT_EQ(symlink(outside.c_str(), entry.c_str()), 0);
+         },
+         true},
+        {"HardLinkToFile",
+         [](const std::string& entry, const std::string& outside) {
+             WriteBytes(outside + "/keep.txt", TextBytes("someone else's file"));
+             ASSERT_EQ(link((outside + "/keep.txt").c_str(), entry.c_str()), 0);
+         },
+         true},
+        {"Fifo",
+         [](const std::string& entry, const std::string&) {
+             ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+         },
+         false},
+    };
+}
+
+void PrintTo(const EntryOnDisk& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EntryInTheWay : public ::testing::TestWithParam<EntryOnDisk> {};
+
+// Nothing is written through a link or into anything but a regular file: a link is replaced as
+// a file is, a FIFO would never be opened, and what lies outside stays as it was.
+TEST_P(EntryInTheWay, IsReplacedOrRefusedAndNothingOutsideChanges) {
+    const EntryOnDisk& c = GetParam();
+    Sandbox sandbox;
+    std::string outside = sandbox.root() + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(sandbox.extractDir().c_str(), 0755), 0);
+    c.make(sandbox.installHostDir() + "/license.txt", outside);
+    c.make(sandbox.extractDir() + "/license.txt", outside);
+    sandbox.UnexpectedChanges();
+
+    RunResult run = sandbox.Install(Base().bytes);
+    EXPECT_EQ(run.exitCode, c.replaced ? 0 : 1);
+    EXPECT_EQ(run.messages, c.replaced ? "" : Shown(Creating("license.txt")));
+    const Files kFormOnly = {{"form.txt", kForm}};
+    EXPECT_EQ(AsText(sandbox.InstalledFiles()), c.replaced ? kAllThree : kFormOnly);
+    CommandResult extract =
+        sandbox.Pack({"extract", sandbox.installerPath(), "-d", sandbox.extractDir()});
+    EXPECT_EQ(extract.exitCode, c.replaced ? 0 : 1) << extract.errors;
+    for (const std::string& dir : {sandbox.installHostDir(), sandbox.extractDir()}) {
+        struct stat info;
+        ASSERT_EQ(lstat((dir + "/license.txt").c_str(), &info), 0);
+        EXPECT_EQ(S_ISREG(info.st_mode), c.replaced) << dir;
+        if (c.replaced && S_ISREG(info.st_mode)) {
+            EXPECT_EQ(info.st_nlink, 1u) << dir;
+            EXPECT_TRUE(ReadBytes(dir + "/license.txt") == TextBytes(kLicense)) << dir;
+        }
+    }
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryInTheWay, ::testing::ValuesIn(EntriesOnDisk()),
+                         [](const ::testing::TestParamInfo<EntryOnDisk>& info) {
+                             return info.param.name;
+                         });
+
+// Two installers replacing the same files at once: both complete, and each file ends as one of
+// the two runs' whole copies of it, with nothing of either left beside it.
+TEST(ConcurrentInstallers, EachFileEndsAsOneRunsWholeCopy) {
+    const int kMembers = 600;
+    std::vector<TestMember> first, second;
+    Sandbox sandbox;
+    for (int i = 0; i < kMembers; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "m%03d.dat", i);
+        size_t size = 1000 + size_t(i % 7) * 3000;
+        first.push_back({name, Bytes(size, 'a')});
+        second.push_back({name, Bytes(size + 1, 'b')});
+        WriteBytes(sandbox.installHostDir() + "/" + name, TextBytes("an older copy"));
+    }
+    sandbox.UnexpectedChanges();
+
+    std::vector<RunResult> runs = sandbox.InstallAtOnce(
+        {BuildPackage(kStub, first).bytes, BuildPackage(kStub, second).bytes});
+    for (const RunResult& run : runs) {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.messages, "");
+    }
+    std::map<std::string, Bytes> files = sandbox.InstalledFiles();
+    EXPECT_EQ(files.size(), size_t(kMembers));
+    int wrong = 0;
+    for (int i = 0; i < kMembers; ++i)
+        wrong += files[first[i].name] != first[i].data && files[first[i].name] != second[i].data;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
 
 // Every region boundary of the base package, and one byte either side of each, inside the file.
 std::vector<size_t> CutPoints(const TestPackage& package) {

@@ -170,6 +170,45 @@ int Verify(const std::string& path) {
     return 0;
 }
 
+// Writes the member as target: beside it first, under a name of its own, then renamed into its
+// place, so that no file elsewhere that shares target's inode, and nothing a link at target
+// points to, is ever written. Anything there but a plain file or a link is left alone.
+bool WriteBeside(const std::string& target, const PackageView& view, const PackageEntry& entry,
+                 std::string* problem) {
+    struct stat info;
+    if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        *problem = "cannot create " + target + ": something other than a plain file is there";
+        return false;
+    }
+    size_t slash = target.find_last_of('/');
+    std::string temporary = target.substr(0, slash + 1) + ".trawlix-pack-XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *problem = "cannot create " + target + ": " + strerror(errno);
+        return false;
+    }
+    std::string why;
+    auto sink = [fd](const unsigned char* data, size_t size) {
+        return write(fd, data, size) == ssize_t(size);
+    };
+    bool good = fchmod(fd, 0644) == 0 && InflateMember(view, entry, sink, &why);
+    if (why.empty() && !good)
+        why = strerror(errno);
+    if (close(fd) != 0 && good) {
+        good = false;
+        why = strerror(errno);
+    }
+    if (good && rename(temporary.c_str(), target.c_str()) != 0) {
+        good = false;
+        why = strerror(errno);
+    }
+    if (!good) {
+        unlink(temporary.c_str());
+        *problem = target + ": " + why;
+    }
+    return good;
+}
+
 int Extract(const std::string& path, const std::string& dir) {
     PackageView view;
     if (!Load(path, &view))
@@ -188,24 +227,9 @@ int Extract(const std::string& path, const std::string& dir) {
             continue;
         }
         std::string target = dir + "/" + name;
-        int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            status = Fail("cannot create " + target + ": " + strerror(errno));
-            continue;
-        }
         std::string problem;
-        bool good = InflateMember(
-            view, entry,
-            [fd](const unsigned char* data, size_t size) {
-                return write(fd, data, size) == ssize_t(size);
-            },
-            &problem);
-        if (close(fd) != 0 && good) {
-            good = false;
-            problem = strerror(errno);
-        }
-        if (!good)
-            status = Fail(target + ": " + problem);
+        if (!WriteBeside(target, view, entry, &problem))
+            status = Fail(problem);
     }
     if (!view.foundStubRecord)
         status = Fail(path + ": no record of offset 0 ends the directory");

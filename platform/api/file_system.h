@@ -9,6 +9,31 @@
 // fopen with a Windows path; an unmappable path gives null with errno set.
 FILE* OpenStream(const char* path, const char* mode);
 
+#define GENERIC_WRITE 0x40000000
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_NEW 1
+#define OPEN_EXISTING 3
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000
+
+typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+
+// Opens a file for writing, in the two ways the installer asks for; anything else gives
+// ERROR_NOT_SUPPORTED. CREATE_NEW makes a new file and fails with ERROR_FILE_EXISTS when the name
+// is taken, by a link too: a link is never followed. OPEN_EXISTING with
+// FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without emptying it, or a link itself (its
+// handle takes no writes); anything else of that name, a directory or a FIFO, gives
+// ERROR_ACCESS_DENIED without being opened. Close the handle with CloseHandle, which reports a
+// failure to close (a full disk found then) as Windows does.
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Writes the bytes whole unless the disk refuses them; overlapped must be null.
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
+               LPDWORD numberOfBytesWritten, LPOVERLAPPED overlapped);
+
 // Finds an entry, a directory or a plain file alike; wildcards * and ? in the last component.
 // A pattern's matches are those of the directory when it was read, "." and ".." not among them.
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);

@@ -24,6 +24,9 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
+// The host's id of this process.
+DWORD GetCurrentProcessId();
+
 // Ends the process at once with exitCode: no exit handlers run and stdio is not flushed.
 [[noreturn]] void ExitProcess(UINT exitCode);
 

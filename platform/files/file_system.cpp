@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/test_hooks.h"
 #endif
 #include "platform/files/windows_path.h"
+#include "platform/process/kernel_object.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf16.h"
 
@@ -63,7 +65,107 @@ struct FindHandle {
     std::vector<WIN32_FIND_DATAA> rest;
 };
 
+// An open file, or a link opened as itself (no descriptor: it takes no writes).
+class FileHandle : public KernelObject {
+public:
+    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+    int descriptor() const { return descriptor_; }
+    unsigned long Close() override {
+        return descriptor_ < 0 || close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
+    }
+
+private:
+    int descriptor_;
+};
+
+HANDLE HandleOf(int descriptor) {
+    return static_cast<KernelObject*>(new FileHandle(descriptor));
+}
+
+// The existing entry at host, opened for writing only when it is a plain file. The mode is
+// looked at first so that nothing else is ever opened; the descriptor's own mode settles it, as
+// the entry may have changed in between, and O_NONBLOCK keeps a FIFO put there from blocking.
+HANDLE OpenExistingForWriting(const std::string& host) {
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : WindowsErrorOf(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (S_ISLNK(info.st_mode))
+        return HandleOf(-1);
+    if (!S_ISREG(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    int descriptor = open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : WindowsErrorOf(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return HandleOf(descriptor);
+}
+
 } // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+    bool createNew = creationDisposition == CREATE_NEW;
+    bool openExisting = creationDisposition == OPEN_EXISTING &&
+                        (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    if (desiredAccess != GENERIC_WRITE || templateFile != nullptr || !(createNew || openExisting)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string host;
+    if (!Map(fileName, &host))
+        return INVALID_HANDLE_VALUE;
+    if (openExisting)
+        return OpenExistingForWriting(host);
+    int descriptor = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : WindowsErrorOf(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    NoteEntryChanged(host, true);
+    return HandleOf(descriptor);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
+               LPDWORD numberOfBytesWritten, LPOVERLAPPED overlapped) {
+    if (numberOfBytesWritten != nullptr)
+        *numberOfBytesWritten = 0;
+    if (file == nullptr || file == INVALID_HANDLE_VALUE || overlapped != nullptr) {
+        SetLastError(overlapped != nullptr ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    FileHandle* handle = dynamic_cast<FileHandle*>(static_cast<KernelObject*>(file));
+    if (handle == nullptr || handle->descriptor() < 0) {
+        SetLastError(handle == nullptr ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const char* data = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < numberOfBytesToWrite) {
+        ssize_t written = write(handle->descriptor(), data + done, numberOfBytesToWrite - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            SetLastError(written == 0 ? ERROR_DISK_FULL : WindowsErrorOf(errno));
+            if (numberOfBytesWritten != nullptr)
+                *numberOfBytesWritten = done;
+            return FALSE;
+        }
+        done += DWORD(written);
+    }
+    if (numberOfBytesWritten != nullptr)
+        *numberOfBytesWritten = done;
+    return TRUE;
+}
 
 FILE* OpenStream(const char* path, const char* mode) {
     std::string host;

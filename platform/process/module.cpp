@@ -47,6 +47,10 @@ void SetModuleFileForTesting(const char* hostPath) {
 }
 #endif
 
+DWORD GetCurrentProcessId() {
+    return DWORD(getpid());
+}
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     std::string host = ExecutablePath();
     if (module != nullptr || host.empty()) {

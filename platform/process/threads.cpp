@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/process/kernel_object.h"
+
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif
@@ -20,7 +22,7 @@ std::atomic<int> threadsLeft{-1};
 
 // A thread handle holds nothing: the thread is detached when it starts, so closing the handle
 // only frees the handle.
-struct ThreadHandle {};
+struct ThreadHandle : KernelObject {};
 
 } // namespace
 
@@ -53,16 +55,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
     }
     if (threadId != nullptr)
         *threadId = 0;
-    return handle;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    delete static_cast<ThreadHandle*>(handle);
-    return TRUE;
+    return static_cast<KernelObject*>(handle);
 }
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {

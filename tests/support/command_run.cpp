@@ -25,6 +25,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
+        // An alarm outlives exec: a command that hangs is killed and fails its test.
+        alarm(120);
         dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);

@@ -1,4 +1,5 @@
-// Runs a host program, as a user runs the packer from a shell.
+// Runs a host program, as a user runs the packer from a shell; one that has not ended after two
+// minutes is killed.
 #pragma once
 
 #include <string>

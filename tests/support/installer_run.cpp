@@ -12,23 +12,29 @@
 #include "platform/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
-RunResult RunInChild(const std::string& installerPath, const std::string& prefix,
-                     const std::function<int()>& body) {
-    TempDir scratch;
-    std::string errorsPath = scratch.path() + "/stderr";
+namespace {
+
+constexpr unsigned kChildSeconds = 120;
+
+pid_t StartChild(const ChildRun& run, const std::string& errorsPath) {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
+        alarm(kChildSeconds);
         int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(errors, STDERR_FILENO);
         int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        SetModuleFileForTesting(installerPath.c_str());
-        int code = body();
+        setenv("WINEPREFIX", run.prefix.c_str(), 1);
+        SetModuleFileForTesting(run.installerPath.c_str());
+        int code = run.body();
         fflush(nullptr);
         _exit(code);
     }
+    return child;
+}
+
+RunResult WaitForChild(pid_t child, const std::string& errorsPath) {
     RunResult result;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -37,6 +43,25 @@ RunResult RunInChild(const std::string& installerPath, const std::string& prefix
     result.messages.assign(std::istreambuf_iterator<char>(errors),
                            std::istreambuf_iterator<char>());
     return result;
+}
+
+} // namespace
+
+RunResult RunInChild(const std::string& installerPath, const std::string& prefix,
+                     const std::function<int()>& body) {
+    return RunInChildrenAtOnce({{installerPath, prefix, body}})[0];
+}
+
+std::vector<RunResult> RunInChildrenAtOnce(const std::vector<ChildRun>& runs) {
+    TempDir scratch;
+    std::vector<pid_t> children;
+    for (size_t i = 0; i < runs.size(); ++i)
+        children.push_back(StartChild(runs[i], scratch.path() + "/stderr" + std::to_string(i)));
+    std::vector<RunResult> results;
+    for (size_t i = 0; i < runs.size(); ++i)
+        results.push_back(
+            WaitForChild(children[i], scratch.path() + "/stderr" + std::to_string(i)));
+    return results;
 }
 
 std::string DriveC(const std::string& prefix) {

@@ -37,7 +37,7 @@ bool MayChange(const std::string& path) {
             path.find('/', base.size()) == std::string::npos)
             return true;
     }
-    return path == "extract" || path == "installer";
+    return path == "extract" || path.compare(0, 9, "installer") == 0;
 }
 
 } // namespace
@@ -59,12 +59,29 @@ RunResult Sandbox::Install(const Bytes& installer) {
     return InstallAsWritten();
 }
 
+namespace {
+
+int VerifyAndExtract() {
+    VerifyAndExtractAll(kSandboxInstallDir);
+    return 0;
+}
+
+} // namespace
+
 RunResult Sandbox::InstallAsWritten() {
     ScopedTmpdir tmp(root() + "/tmp");
-    return RunInChild(installerPath(), prefix(), [] {
-        VerifyAndExtractAll(kSandboxInstallDir);
-        return 0;
-    });
+    return RunInChild(installerPath(), prefix(), VerifyAndExtract);
+}
+
+std::vector<RunResult> Sandbox::InstallAtOnce(const std::vector<Bytes>& installers) {
+    std::vector<ChildRun> runs;
+    for (size_t i = 0; i < installers.size(); ++i) {
+        std::string path = installerPath() + "-" + std::to_string(i);
+        WriteBytes(path, installers[i]);
+        runs.push_back({path, prefix(), VerifyAndExtract});
+    }
+    ScopedTmpdir tmp(root() + "/tmp");
+    return RunInChildrenAtOnce(runs);
 }
 
 CommandResult Sandbox::Pack(const std::vector<std::string>& args) {

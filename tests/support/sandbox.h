@@ -28,6 +28,8 @@ public:
     RunResult Install(const Bytes& installer);
     // The same with the installer file as it already is at installerPath().
     RunResult InstallAsWritten();
+    // One run for each installer, all at the same time, into the same C:\Trawlix.
+    std::vector<RunResult> InstallAtOnce(const std::vector<Bytes>& installers);
     // The packer with args, TMPDIR pointing into the sandbox.
     CommandResult Pack(const std::vector<std::string>& args);
 
