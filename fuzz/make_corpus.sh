@@ -6,7 +6,7 @@ pack=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'stub of a test installer\n' >"$work/stub"
+printf 'MZ stub of a test installer\n' >"$work/stub"
 printf 'A sample file of the Trawlix test installer.\n' >"$work/readme.txt"
 printf 'Licence: this is only a sample.\n' >"$work/license.txt"
 : >"$work/empty.dat"

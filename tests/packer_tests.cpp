@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -27,7 +28,9 @@ struct Output {
 };
 
 Output Pack(const std::string& arguments) {
-    std::string command = std::string(TRAWLIX_PACK_PATH) + " " + arguments + " 2>&1";
+    // A packer that hangs is stopped and fails with timeout's 124.
+    std::string command =
+        "timeout 60 " + std::string(TRAWLIX_PACK_PATH) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Output output{-1, ""};
     char buffer[4096];
@@ -155,6 +158,12 @@ TEST_F(Packer, TakesMembersFromAListFileAsFromTheCommandLine) {
         Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list").exitCode,
         0);
     EXPECT_EQ(ReadBytes(out), direct);
+    WriteBytes(dir + "/list", TextBytes(dir + "/big.bin\r\n" + dir +
+                                        "/small.txt\r\n\r\nRenamed.TXT=" + dir + "/empty.txt\r\n"));
+    ASSERT_EQ(
+        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list").exitCode,
+        0);
+    EXPECT_EQ(ReadBytes(out), direct);
     EXPECT_EQ(
         Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/none").exitCode,
         1);
@@ -181,6 +190,75 @@ TEST_F(Packer, ThousandsOfSmallMembersEachLandWhereTheirRecordSays) {
     EXPECT_TRUE(CheckPackage(view, true).empty());
     EXPECT_EQ(view.members.size(), 2500u);
     EXPECT_EQ(Pack("verify " + out).exitCode, 0);
+}
+
+// Every message about a line of a list names the list and the line.
+TEST_F(Packer, NamesTheLineOfAListThatIsWrong) {
+    struct {
+        std::string line;
+        const char* says;
+    } cases[] = {
+        {dir + "/missing.txt", "cannot open"},
+        {"nul=" + dir + "/small.txt", "not a bare Windows file name"},
+        {"SMALL.TXT=" + dir + "/big.bin", "is given twice"},
+        {dir, "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir + "/list",
+                   TextBytes(dir + "/big.bin\r\n\r\n" + dir + "/small.txt\r\n" + c.line + "\r\n"));
+        Output result =
+            Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list");
+        EXPECT_EQ(result.exitCode, 1) << c.line;
+        EXPECT_NE(result.text.find(dir + "/list line 4: "), std::string::npos) << result.text;
+        EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
+        EXPECT_EQ(result.text.find('\r'), std::string::npos) << result.text;
+    }
+}
+
+TEST_F(Packer, AMissingOutputDirectoryIsToldByTheOutputsName) {
+    std::string nowhere = dir + "/nowhere/Trawlix-Setup";
+    Output result = Pack("create -o " + nowhere + " --stub " + stub + " " + Members());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.text.find("cannot create " + nowhere + ": No such file or directory"),
+              std::string::npos)
+        << result.text;
+    EXPECT_EQ(result.text.find("XXXXXX"), std::string::npos) << result.text;
+}
+
+// What is not a plain file, or is too large for an installer, is refused at once with its
+// reason: never read without end, waited on, or ended in a crash. Nothing is written.
+TEST_F(Packer, RefusesInputsThatAreNotPlainFilesOrCannotBeWhatTheyAreFor) {
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    WriteBytes(dir + "/huge", {});
+    ASSERT_EQ(truncate((dir + "/huge").c_str(), off_t(2) << 30), 0);
+    WriteBytes(dir + "/script", TextBytes("#!/bin/sh\necho not an installer's stub\n"));
+    const std::string create = "create -o " + out + " ";
+    struct {
+        std::string arguments;
+        const char* says;
+    } cases[] = {
+        {"list " + dir + "/folder", "not a plain file"},
+        {"verify /dev/zero", "not a plain file"},
+        {"extract " + dir + "/fifo -d " + dir + "/x", "not a plain file"},
+        {"verify " + dir + "/huge", "an installer is under 2 GiB"},
+        {create + "--stub " + dir + "/fifo " + dir + "/small.txt", "not a plain file"},
+        {create + "--stub /dev/null " + dir + "/small.txt", "not a plain file"},
+        {create + "--stub " + dir + "/empty.txt " + dir + "/small.txt", "is empty"},
+        {create + "--stub " + dir + "/script " + dir + "/small.txt",
+         "a Windows executable (beginning \"MZ\") or a POSIX build's ELF file is expected"},
+        {create + "--stub " + dir + "/huge " + dir + "/small.txt", "an installer is under 2 GiB"},
+        {create + "--stub " + stub + " a.txt=" + dir + "/fifo", "not a plain file"},
+        {create + "--stub " + stub + " --files-from " + dir + "/fifo", "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        Output result = Pack(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments << "\n" << result.text;
+        EXPECT_NE(result.text.find(c.says), std::string::npos) << c.arguments << "\n"
+                                                               << result.text;
+        EXPECT_FALSE(PathExists(out)) << c.arguments;
+        EXPECT_FALSE(PathExists(dir + "/x")) << c.arguments;
+    }
 }
 
 TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {

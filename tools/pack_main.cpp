@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "package/member_name.h"
+#include "tools/host_file.h"
 #include "tools/package_reader.h"
 #include "tools/package_writer.h"
 
@@ -69,19 +69,35 @@ std::string BaseName(const std::string& path) {
 MemberSource MemberOf(const std::string& arg) {
     size_t equals = arg.find('=');
     if (equals == std::string::npos || IsFile(arg))
-        return {BaseName(arg), arg};
-    return {arg.substr(0, equals), arg.substr(equals + 1)};
+        return {BaseName(arg), arg, ""};
+    return {arg.substr(0, equals), arg.substr(equals + 1), ""};
 }
 
-// One member a line, as on the command line; for lists longer than a command line may be.
-bool ReadMemberList(const std::string& path, std::vector<MemberSource>* members) {
-    std::ifstream list(path);
-    if (!list)
+// One member a line, as on the command line; for lists longer than a command line may be. Lines
+// may end in CR-LF, as a list written on Windows does.
+bool ReadMemberList(const std::string& path, std::vector<MemberSource>* members,
+                    std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!ReadPlainFile(path, &bytes, error))
         return false;
-    for (std::string line; std::getline(list, line);)
-        if (!line.empty())
-            members->push_back(MemberOf(line));
-    return !list.bad();
+    std::string text(bytes.begin(), bytes.end());
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        MemberSource member = MemberOf(line);
+        member.line = path + " line " + std::to_string(number);
+        members->push_back(member);
+    }
+    return true;
 }
 
 int Create(const std::vector<std::string>& args) {
@@ -105,8 +121,9 @@ int Create(const std::vector<std::string>& args) {
             options.smallest = true;
         } else if (arg == "--files-from") {
             const std::string& list = args[++i];
-            if (!ReadMemberList(list, &options.members))
-                return Fail("cannot read the member list " + list + ": " + strerror(errno));
+            std::string error;
+            if (!ReadMemberList(list, &options.members, &error))
+                return Fail("the member list: " + error);
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {

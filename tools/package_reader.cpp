@@ -3,8 +3,6 @@
 #include <string.h>
 #include <strings.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <zlib.h>
@@ -12,6 +10,7 @@
 #include "package/directory_walk.h"
 #include "package/member_name.h"
 #include "package/package_span.h"
+#include "tools/host_file.h"
 
 namespace {
 
@@ -36,16 +35,8 @@ std::string EntryName(const PackageEntry& entry) {
 }
 
 bool ReadPackage(const std::string& path, PackageView* view, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot open " + path + ": " + strerror(errno);
+    if (!ReadPlainFile(path, &view->bytes, error))
         return false;
-    }
-    view->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
     const std::vector<unsigned char>& bytes = view->bytes;
     if (bytes.size() < kTrailerSize) {
         *error = path + " is too short to be an installer (" + std::to_string(bytes.size()) +

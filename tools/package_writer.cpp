@@ -23,45 +23,20 @@
 #include "package/member_name.h"
 #include "package/package_format.h"
 #include "package/package_span.h"
+#include "tools/host_file.h"
 #include "tools/member_compressor.h"
 
 namespace {
 
-// Reads exactly size bytes of path, the size it had when the members were listed.
+// Reads exactly size bytes of path, the size it had when the members were listed as plain files.
+// O_NONBLOCK: a FIFO put there since gives a short read at once instead of waiting for a writer.
 bool ReadExactly(const std::string& path, size_t size, unsigned char* bytes, std::string* error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         *error = "cannot open " + path + ": " + strerror(errno);
         return false;
     }
-    size_t done = 0;
-    int problem = 0;
-    while (done < size) {
-        ssize_t got = read(fd, bytes + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            problem = got == 0 ? 0 : errno;
-            break;
-        }
-        done += size_t(got);
-    }
-    close(fd);
-    if (done == size)
-        return true;
-    *error = "cannot read " + path + ": " +
-             (problem != 0 ? strerror(problem) : "it became shorter while it was being packed");
-    return false;
-}
-
-bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes, std::string* error) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        *error = "cannot open " + path + ": " + strerror(errno);
-        return false;
-    }
-    bytes->resize(size_t(info.st_size));
-    return ReadExactly(path, bytes->size(), bytes->data(), error);
+    return ReadAndClose(descriptor, path, bytes, size, error);
 }
 
 bool WriteAll(int fd, const unsigned char* data, size_t size) {
@@ -308,33 +283,35 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
         const MemberSource& source = options.members[i];
+        std::string where = source.line.empty() ? "" : source.line + ": ";
         std::string problem = MemberNameProblem(source.name);
         if (!problem.empty()) {
-            *error = "member name \"" + source.name + "\" (" + source.path + "): " + problem;
+            *error =
+                where + "member name \"" + source.name + "\" (" + source.path + "): " + problem;
             return false;
         }
         std::string folded = source.name;
         for (char& c : folded)
             c = char(tolower((unsigned char)c));
         if (!names.insert(folded).second) {
-            *error = "member name \"" + source.name + "\" (" + source.path +
+            *error = where + "member name \"" + source.name + "\" (" + source.path +
                      ") is given twice; Windows names ignore letter case";
             return false;
         }
         const struct stat& info = status[i].info;
         if (status[i].error != 0) {
-            *error = "cannot open " + source.path + ": " + strerror(status[i].error);
+            *error = where + "cannot open " + source.path + ": " + strerror(status[i].error);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
-            *error = "cannot read " + source.path + ": not a plain file";
+            *error = where + "cannot read " + source.path + ": not a plain file";
             return false;
         }
         (*members)[i].path = source.path;
         (*members)[i].size = size_t(info.st_size);
         total += uint64_t(info.st_size);
         if (total > kMaxFileSize) {
-            *error = "the members up to " + source.path + " already make more than 2 GiB";
+            *error = where + "the members up to " + source.path + " already make more than 2 GiB";
             return false;
         }
     }
@@ -357,6 +334,19 @@ bool PrepareStub(const std::string& path, std::vector<unsigned char>* stub, std:
     return true;
 }
 
+// Why stub can't be an installer's stub, a program the installer runs as, or empty when it can.
+std::string StubProblem(const std::vector<unsigned char>& stub) {
+    static const char* const kPrograms[] = {"MZ", "\x7f"
+                                                  "ELF"};
+    if (stub.empty())
+        return "is empty";
+    for (const char* magic : kPrograms)
+        if (stub.size() >= strlen(magic) && memcmp(stub.data(), magic, strlen(magic)) == 0)
+            return std::string();
+    return "is not a program: a Windows executable (beginning \"MZ\") or a POSIX build's ELF "
+           "file is expected";
+}
+
 } // namespace
 
 std::string MemberNameProblem(const std::string& name) {
@@ -372,7 +362,14 @@ std::string MemberNameProblem(const std::string& name) {
 
 bool CreatePackage(const PackOptions& options, std::string* error) {
     std::vector<unsigned char> stub;
-    if (!ReadWhole(options.stubPath, &stub, error) || !PrepareStub(options.stubPath, &stub, error))
+    if (!ReadPlainFile(options.stubPath, &stub, error))
+        return false;
+    std::string stubProblem = StubProblem(stub);
+    if (!stubProblem.empty()) {
+        *error = "the stub " + options.stubPath + " " + stubProblem;
+        return false;
+    }
+    if (!PrepareStub(options.stubPath, &stub, error))
         return false;
     unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
     threads = threads == 0 ? 1 : threads;
@@ -384,7 +381,7 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     std::string temporary = options.outputPath + ".XXXXXX";
     int out = mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
-        *error = "cannot create " + temporary + ": " + strerror(errno);
+        *error = "cannot create " + options.outputPath + ": " + strerror(errno);
         return false;
     }
     Pool pool(&members, options.smallest);

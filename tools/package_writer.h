@@ -7,6 +7,8 @@
 struct MemberSource {
     std::string name; // the name it installs under
     std::string path; // the file it is read from
+    std::string
+        line; // where a list named it ("LIST line 3"), for messages; empty on the command line
 };
 
 struct PackOptions {
