@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -38,20 +39,18 @@ pid_t StartChild(const std::string& prefix, const std::function<void()>& body) {
     return child;
 }
 
-// Removes what killed writers left beside the hive (their unfinished new copies), giving how many.
-int RemoveLeftovers(const std::string& prefix) {
-    int count = 0;
-    DIR* listing = opendir(prefix.c_str());
-    while (const dirent* entry = listing != nullptr ? readdir(listing) : nullptr) {
-        std::string name = entry->d_name;
-        if (name.compare(0, 11, "system.reg.") == 0 && name != "system.reg.lock") {
-            unlink((prefix + "/" + name).c_str());
-            ++count;
-        }
-    }
+// The entries of dir other than those a prefix holds for good: what killed writers left.
+std::set<std::string> Leftovers(const std::string& dir) {
+    const std::set<std::string> kKept = {".",       "..",        "system.reg", "system.reg.lock",
+                                         "drive_c", "dosdevices"};
+    std::set<std::string> left;
+    DIR* listing = opendir(dir.c_str());
+    while (const dirent* entry = listing != nullptr ? readdir(listing) : nullptr)
+        if (kKept.count(entry->d_name) == 0)
+            left.insert(entry->d_name);
     if (listing != nullptr)
         closedir(listing);
-    return count;
+    return left;
 }
 
 TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
@@ -73,7 +72,7 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
     const std::set<std::string> kAllowed = {UninstallString("C:\\Old"), UninstallString("C:\\NewA"),
                                             UninstallString("C:\\NewB")};
     std::set<std::string> seen;
-    int leftovers = 0;
+    size_t mostLeft = 0;
     const int kPoints = 150;
     for (int point = 0; point < kPoints; ++point) {
         SCOPED_TRACE("kill point " + std::to_string(point));
@@ -88,7 +87,9 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
         nanosleep(&wait, nullptr);
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        leftovers += RemoveLeftovers(prefix);
+        // A later run clears what this one left, so they never pile up.
+        mostLeft = std::max(mostLeft, Leftovers(prefix).size());
+        EXPECT_LE(Leftovers(prefix).size(), 1u);
 
         Bytes after = ReadBytes(hive);
         WineRegistryFile file;
@@ -102,10 +103,13 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
         ASSERT_TRUE(file.GetString("Software\\Other Vendor\\Tool", "Keep", &text));
         EXPECT_EQ(text, "kept");
     }
+    pid_t last = StartChild(prefix, [] { RegisterUninstall("C:\\NewA"); });
+    ASSERT_EQ(waitpid(last, &status, 0), last);
+    EXPECT_EQ(Leftovers(prefix), std::set<std::string>());
     // How the kills fell says nothing about the file's safety; it is only told.
-    printf("%d kill points: %zu different UninstallString values seen, %d unfinished copies "
-           "removed\n",
-           kPoints, seen.size(), leftovers);
+    printf("%d kill points: %zu different UninstallString values seen, at most %zu unfinished "
+           "copies at once\n",
+           kPoints, seen.size(), mostLeft);
 }
 
 } // namespace

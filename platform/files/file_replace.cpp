@@ -1,8 +1,11 @@
 #include "platform/files/file_replace.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,14 +33,39 @@ bool WriteAll(int descriptor, const unsigned char* data, size_t size) {
     return true;
 }
 
+// A short name of its own, so that a file name near the length limit still gets one; it holds
+// the writer's process id, so that what a killed writer left can be told from a live one's.
+void TemporaryName(char (&name)[48], long process, unsigned count) {
+    snprintf(name, sizeof name, ".replace-%ld-%u.tmp", process, count);
+}
+
+// Removes the temporaries in dir of writers that ended before their rename (killed, or the
+// machine stopped), so that they never pile up.
+void RemoveOrphans(const std::string& dir) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        long process = 0;
+        unsigned count = 0;
+        char name[48];
+        if (sscanf(entry->d_name, ".replace-%ld-%u.tmp", &process, &count) != 2 || process <= 0)
+            continue;
+        TemporaryName(name, process, count);
+        if (strcmp(name, entry->d_name) == 0 && kill(pid_t(process), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(listing), name, 0);
+    }
+    closedir(listing);
+}
+
 // A new file beside hostPath with a name no one else uses, created with the usual permissions.
 int CreateTemporary(const std::string& hostPath, std::string* temporaryPath) {
     static unsigned counter = 0;
-    // A short name of its own, so that a file name near the length limit still gets one.
     std::string base = ParentOf(hostPath) + "/";
+    RemoveOrphans(base);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[48];
-        snprintf(name, sizeof name, ".replace-%ld-%u.tmp", long(getpid()), counter++);
+        TemporaryName(name, long(getpid()), counter++);
         *temporaryPath = base + name;
         int descriptor =
             open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

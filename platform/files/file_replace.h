@@ -11,5 +11,6 @@
 #include "platform/api/win_types.h"
 
 // Writes size bytes as the file at hostPath; gives ERROR_SUCCESS or the Windows error, and on
-// failure leaves whatever was at hostPath as it was and no temporary file behind.
+// failure leaves whatever was at hostPath as it was and no temporary file behind. A writer killed
+// before its rename leaves its temporary, which the next replacement in that directory removes.
 DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size);
