@@ -11,6 +11,9 @@
 
 const char kDamagedPackageMessage[] = "An error has been detected in the install file!\n"
                                       "Installation aborted.\n";
+const char kLongOwnPathMessage[] = "The path of this installer is longer than 259 characters.\n"
+                                   "Move it to a shorter path and run it again.\n"
+                                   "Installation aborted.\n";
 
 namespace {
 
@@ -39,8 +42,13 @@ uint32_t CheckedPackageEnd(FILE* file) {
 OpenPackage VerifyPackage() {
     PathBuffer ownPath;
     DWORD length = GetModuleFileNameA(nullptr, ownPath, MAX_PATH);
+    // A file that can't be named whole is not a damaged one: the user is told what is wrong.
+    if (length >= MAX_PATH) {
+        ShowError(kLongOwnPathMessage);
+        return {nullptr, 0};
+    }
     OpenPackage package = {nullptr, 0};
-    if (length > 0 && length < MAX_PATH)
+    if (length > 0)
         package.file = OpenStream(ownPath, "rb");
     // Every read of the package is one large block or one record after a seek: a stream buffer
     // would only add a copy and a second read call to each.

@@ -5,6 +5,8 @@
 
 // What the user is told about an installer file that can't be trusted.
 extern const char kDamagedPackageMessage[];
+// And about one whose path is too long to be opened: a MAX_PATH buffer can't hold it.
+extern const char kLongOwnPathMessage[];
 
 // The installer's own file, open for reading as raw bytes, and where its package ends in it: the
 // end of the file, or the start of its signature when it was code-signed (package_span.h).
@@ -16,7 +18,7 @@ struct OpenPackage {
 // Opens the running executable and checks the CRC-32 of its package. Gives the open package when
 // it matches; otherwise shows "An error has been detected in the install file!" through
 // ShowError, closes what it opened and gives a package whose file is null. A file shorter than
-// four bytes, a path that doesn't fit in MAX_PATH, a file of 2 GiB or more, a signature that is
-// not the one a signer appends, a buffer that can't be had or a short read all count as a failed
-// check.
+// four bytes, a file of 2 GiB or more, a signature that is not the one a signer appends, a buffer
+// that can't be had or a short read all count as a failed check; a path that doesn't fit in
+// MAX_PATH is told with kLongOwnPathMessage instead.
 OpenPackage VerifyPackage();

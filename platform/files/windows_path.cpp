@@ -7,6 +7,7 @@
 
 #include <ctype.h>
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -150,6 +151,46 @@ std::string ConfiguredPrefix() {
     return ConfiguredRoot();
 }
 
+std::string UserName() {
+    const char* user = getenv("USER");
+    if (user != nullptr && user[0] != '\0')
+        return user;
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_name : "user";
+}
+
+std::string MachineProblem() {
+    std::string root = ConfiguredRoot();
+    struct stat info;
+    if (stat(root.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            return "The Wine prefix " + root + " is not a folder.";
+        if (access(root.c_str(), R_OK | W_OK | X_OK) != 0)
+            return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+    } else {
+        std::string parent = root.substr(0, root.find_last_of('/'));
+        if (parent.empty())
+            parent = "/";
+        if (errno != ENOENT)
+            return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+        if (stat(parent.c_str(), &info) != 0)
+            return "The Wine prefix " + root + " can't be made: " + strerror(errno) + ".";
+        if (!S_ISDIR(info.st_mode) || access(parent.c_str(), W_OK | X_OK) != 0)
+            return "The Wine prefix " + root + " can't be made: " + parent +
+                   (S_ISDIR(info.st_mode) ? " can't be written." : " is not a folder.");
+    }
+    std::string user = UserName();
+    bool valid = user != "." && user != ".." && user.back() != '.' && user.back() != ' ' &&
+                 !IsWindowsDeviceName(user.c_str(), user.size());
+    for (unsigned char c : user)
+        valid = valid && !IsRefusedInWindowsName(c);
+    if (!valid)
+        return "The user name \"" + user +
+               "\" is not a valid folder name, so it can't have its folders under C:\\users. Set "
+               "USER to the account's name.";
+    return std::string();
+}
+
 std::string PrefixRoot() {
     std::string root = ConfiguredRoot();
     if (!Exists(root + "/dosdevices")) {
@@ -174,6 +215,10 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
         // A drive resolved before proves that the machine is there already.
         std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
         base = driveTargets.count(link) != 0 ? DriveTarget(link) : std::string();
+        // Nothing is made on the machine to read from Z:, the host's root on any prefix: the
+        // installer checks its own file there before it may change anything.
+        if (base.empty() && drive == 'z' && !Exists(ConfiguredRoot() + "/dosdevices"))
+            base = "/";
         if (base.empty())
             base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
@@ -255,7 +300,8 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
 }
 
 std::string WindowsPathOf(const std::string& hostPath) {
-    std::string root = PrefixRoot() + "/dosdevices/";
+    // A prefix not made yet has no drive but Z:, and is not made to find that out.
+    std::string root = ConfiguredRoot() + "/dosdevices/";
     // One listing tells which drives there are; resolving all 26 names would walk the prefix's
     // path once for each.
     bool present['z' - 'a' + 1] = {};

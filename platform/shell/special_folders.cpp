@@ -1,7 +1,6 @@
 #include "platform/api/shell.h"
 
 #include <errno.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,14 +15,6 @@ namespace {
 
 // Marks an item of ours, so that a list from anywhere else is refused.
 const BYTE kFolderItemTag[4] = {'P', 'A', 'T', 'H'};
-
-std::string UserName() {
-    const char* user = getenv("USER");
-    if (user != nullptr && user[0] != '\0')
-        return user;
-    const passwd* account = getpwuid(getuid());
-    return account != nullptr ? account->pw_name : "user";
-}
 
 bool FolderPath(int folder, std::string* path) {
     std::string profile = "C:\\users\\" + UserName();

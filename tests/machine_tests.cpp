@@ -1,0 +1,105 @@
+// The POSIX installer on a machine it can't set up: the run ends with the real cause named, on
+// stderr and in its message, never as a damaged install file, and with nothing made on disk.
+// A damaged install file leaves the disk as untouched.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/command_run.h"
+#include "tests/support/host_tree.h"
+#include "tests/support/package_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kDamaged[] = "An error has been detected in the install file!";
+const char kNoDialog[] = "Install error:"; // the licence can't be shown without a terminal
+
+struct MachineCase {
+    std::string name;
+    std::vector<std::string> environment; // for env(1): NAME=VALUE, or -u NAME
+    std::string installer;                // where the sample installer is run from
+    int exitCode;
+    std::vector<std::string> says; // each is in stderr
+};
+
+TEST(MachineThatCannotBeSetUp, NamesTheCauseAndMakesNothing) {
+    TempDir scratch;
+    const std::string root = scratch.path();
+    WriteBytes(root + "/plain-file", TextBytes("not a prefix"));
+    fs::create_directory(root + "/home");
+    fs::create_directory(root + "/empty-prefix");
+    std::string deep = root;
+    while (deep.size() < 280)
+        deep += "/a-folder-that-makes-the-path-long";
+    fs::create_directories(deep);
+    fs::copy_file(TRAWLIX_SAMPLE_INSTALLER, deep + "/Trawlix-Setup");
+    fs::permissions(deep + "/Trawlix-Setup", fs::perms::owner_exec, fs::perm_options::add);
+    Bytes damaged = ReadBytes(TRAWLIX_SAMPLE_INSTALLER);
+    // The trailer's reserved word: the stub, a program that must still start, is left whole.
+    damaged[damaged.size() - 8] ^= 1;
+    WriteBytes(root + "/Damaged-Setup", damaged);
+    fs::permissions(root + "/Damaged-Setup", fs::perms::owner_exec, fs::perm_options::add);
+    const std::string sample = TRAWLIX_SAMPLE_INSTALLER;
+    const std::string prefix = "WINEPREFIX=" + root + "/empty-prefix";
+    const std::string home = "HOME=" + root + "/home";
+
+    const std::vector<MachineCase> cases = {
+        {"prefix is a plain file",
+         {"WINEPREFIX=" + root + "/plain-file", home},
+         sample,
+         1,
+         {root + "/plain-file", "not a folder"}},
+        {"prefix's folder is missing",
+         {"WINEPREFIX=" + root + "/missing/prefix", home},
+         sample,
+         1,
+         {root + "/missing/prefix", "No such file or directory"}},
+        {"no usable home",
+         {"-u", "WINEPREFIX", "HOME=" + root + "/no-home"},
+         sample,
+         1,
+         {root + "/no-home/.wine", "No such file or directory"}},
+        {"user name climbing out of C:\\users",
+         {prefix, home, "USER=../../evil"},
+         sample,
+         1,
+         {"\"../../evil\"", "not a valid folder name"}},
+        {"user name of a device",
+         {prefix, home, "USER=con"},
+         sample,
+         1,
+         {"\"con\"", "not a valid folder name"}},
+        {"installer's path over 259 characters",
+         {prefix, home},
+         deep + "/Trawlix-Setup",
+         0,
+         {"longer than 259 characters"}},
+        {"a damaged install file", {prefix, home}, root + "/Damaged-Setup", 0, {kDamaged}},
+        {"a healthy machine", {prefix, home}, sample, 0, {kNoDialog}},
+    };
+    for (const MachineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, TreeEntry> before = SnapshotTree(root);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+        argv.push_back(c.installer);
+        CommandResult run = RunCommand(argv);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        for (const std::string& text : c.says)
+            EXPECT_NE(run.errors.find(text), std::string::npos) << text << "\n" << run.errors;
+        if (c.says[0] != kDamaged) {
+            EXPECT_EQ(run.errors.find(kDamaged), std::string::npos) << run.errors;
+        }
+        EXPECT_EQ(TreeChanges(before, SnapshotTree(root), [](const std::string&) { return false; }),
+                  "");
+    }
+}
+
+} // namespace
