@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "common/paths.h"
 #include "package/member_file.h"
 
 namespace {
@@ -20,6 +21,20 @@ bool LeavesRoomForMembers(const char* dir) {
     return strlen(dir) + 1 + kLongestNameInInstallDir < MAX_PATH;
 }
 
+// The directory is used, shown and stored as the full path Windows makes of what was typed, so a
+// relative name means in the links and the uninstall entry what it meant here; a trailing
+// backslash goes, as one is put between it and each name joined to it (a root keeps its own).
+bool MakeFullPath(char* dir) {
+    PathBuffer full;
+    DWORD length = GetFullPathNameA(dir, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    while (length > 3 && full[length - 1] == '\\')
+        full[--length] = '\0';
+    memcpy(dir, full, length + 1);
+    return true;
+}
+
 } // namespace
 
 bool ChooseInstallLocation() {
@@ -31,7 +46,8 @@ bool ChooseInstallLocation() {
             ShowError(kNoDialogMessage);
             return false;
         }
-        if (!LeavesRoomForMembers(setupOptions.installDir)) {
+        if (!MakeFullPath(setupOptions.installDir) ||
+            !LeavesRoomForMembers(setupOptions.installDir)) {
             ShowError(kCreateFailedMessage);
             continue;
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,52 @@ TEST_F(InstallLocation, OptionsComeBackWithTheLastInstallsTextAndTicks) {
     EXPECT_EQ(desktop, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(setupOptions.startMenuShortcut, 0);
     EXPECT_EQ(setupOptions.desktopShortcut, 1);
+}
+
+// The directory goes on, to the links and the uninstall entry, as the full path Windows makes of
+// what was typed: against the current directory (here C:\Existing) or its drive, with one
+// separator before each name that is joined to it. The options show it so when they open again.
+TEST_F(InstallLocation, TheTypedDirectoryBecomesTheFullPathWindowsMakesOfIt) {
+    struct {
+        const char* typed;
+        const char* used;
+    } cases[] = {
+        {"RelDir", "C:\\Existing\\RelDir"},
+        {"C:Made", "C:\\Existing\\Made"},
+        {"\\Rooted", "C:\\Rooted"},
+        {"C:\\Trailing\\", "C:\\Trailing"},
+        {"C:/Existing/./x/../Sub", "C:\\Existing\\Sub"},
+    };
+    char* previous = getcwd(nullptr, 0);
+    for (const auto& c : cases) {
+        NewMachine();
+        ASSERT_EQ(chdir(OnDisk("Existing").c_str()), 0);
+        ScriptedUser user;
+        user.Then(kOptions, Install(c.typed));
+        user.Install();
+        EXPECT_TRUE(ChooseInstallLocation()) << c.typed;
+        EXPECT_EQ(std::string(setupOptions.installDir), c.used) << c.typed;
+        std::string host;
+        DWORD error = 0;
+        ASSERT_TRUE(MapWindowsPath(c.used, &host, &error)) << c.typed;
+        EXPECT_TRUE(fs::is_directory(host)) << c.typed;
+    }
+
+    NewMachine();
+    ASSERT_EQ(chdir(OnDisk("Existing").c_str()), 0);
+    std::string shown;
+    ScriptedUser user;
+    user.Then(kOptions, Install("..\\Existing\\"))
+        .Then(kReplace, Press(DialogKey::Escape))
+        .Then(kOptions, [&](TestDialog& dialog) {
+            shown = ControlText(dialog, IDC_INSTALL_DIR);
+            dialog.Press(DialogKey::Escape);
+        });
+    user.Install();
+    EXPECT_FALSE(ChooseInstallLocation());
+    EXPECT_EQ(shown, "C:\\Existing");
+    ASSERT_EQ(chdir(previous), 0);
+    free(previous);
 }
 
 TEST_F(InstallLocation, AQuestionThatWasNeverAnsweredIsNoConfirmation) {

@@ -34,6 +34,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
                LPDWORD numberOfBytesWritten, LPOVERLAPPED overlapped);
 
+// The full path Windows makes of fileName: a relative path against the current directory, a
+// drive-relative one ("C:dir") against that drive's (the current directory when it is on that
+// drive, else its root), a rooted one ("\\dir") on the current drive; "." and ".." resolved and
+// "/" made "\\". A trailing separator stays. Gives the length, or the size needed (with the NUL)
+// when bufferLength is too small; 0 with ERROR_INVALID_NAME for an empty name. filePart must be
+// null.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
 // Finds an entry, a directory or a plain file alike; wildcards * and ? in the last component.
 // A pattern's matches are those of the directory when it was read, "." and ".." not among them.
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);

@@ -1,5 +1,6 @@
 #include "platform/api/file_system.h"
 
+#include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -111,6 +112,58 @@ HANDLE OpenExistingForWriting(const std::string& host) {
 }
 
 } // namespace
+
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+    std::string text(fileName);
+    if (text.empty() || filePart != nullptr) {
+        SetLastError(text.empty() ? ERROR_INVALID_NAME : ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    char here[4096];
+    std::string current = WindowsPathOf(getcwd(here, sizeof here) != nullptr ? here : "/");
+    std::string full;
+    if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
+        full = text;
+    } else if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
+        char drive = char(toupper((unsigned char)text[0]));
+        std::string rest = text.substr(2);
+        if (!rest.empty() && rest[0] == '\\')
+            full = std::string(1, drive) + ":" + rest;
+        else
+            full = (current[0] == drive ? current : std::string(1, drive) + ":") + "\\" + rest;
+    } else {
+        full = text[0] == '\\' ? current.substr(0, 2) + text : current + "\\" + text;
+    }
+    if (full.compare(0, 2, "\\\\") != 0) {
+        std::vector<std::string> components;
+        size_t start = 3;
+        while (start <= full.size()) {
+            size_t end = full.find('\\', start);
+            if (end == std::string::npos)
+                end = full.size();
+            std::string component = full.substr(start, end - start);
+            start = end + 1;
+            if (component == "..") {
+                if (!components.empty())
+                    components.pop_back();
+            } else if (!component.empty() && component != ".") {
+                components.push_back(component);
+            }
+        }
+        bool trailing = text.back() == '\\' && !components.empty();
+        std::string resolved = full.substr(0, 2) + "\\";
+        for (size_t i = 0; i < components.size(); ++i)
+            resolved += (i == 0 ? "" : "\\") + components[i];
+        full = resolved + (trailing ? "\\" : "");
+    }
+    if (full.size() + 1 > bufferLength)
+        return DWORD(full.size() + 1);
+    memcpy(buffer, full.c_str(), full.size() + 1);
+    return DWORD(full.size());
+}
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
