@@ -15,8 +15,11 @@ constexpr size_t kTemporaryNameLength = 32;
 static_assert(kTemporaryNameLength > kNameSize - 1, "a member could have that name");
 static_assert(kTemporaryNameLength <= kLongestNameInInstallDir, "no room kept for it");
 
-// Members are written one at a time, so the count needs no lock.
+const char kTemporaryPattern[] = "~trawlix-setup-%08lx-%08lx";
+
+// Members are written one at a time, so the count and the directory need no lock.
 DWORD temporaryCount = 0;
+PathBuffer sweptDir = "";
 
 // Another run may open the same files at the same time; it sees them whole or not at all.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -38,6 +41,41 @@ bool MayReplace(const char* path) {
     return true;
 }
 
+bool ProcessRuns(DWORD id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process != nullptr) {
+        CloseHandle(process);
+        return true;
+    }
+    return GetLastError() != ERROR_INVALID_PARAMETER;
+}
+
+// Removes what runs that ended before their rename (killed, or the machine stopped) left in dir,
+// which ends in a backslash: the copies named for a process that no longer runs. Once a run.
+void RemoveCopiesOfEndedRuns(const char* dir) {
+    if (strcmp(dir, sweptDir) == 0 || !CopyPath(sweptDir, dir))
+        return;
+    PathBuffer path;
+    if (!CopyPath(path, dir) || !AppendPath(path, "~trawlix-setup-*"))
+        return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        unsigned long process = 0;
+        unsigned long count = 0;
+        char name[kTemporaryNameLength + 8];
+        if (sscanf(found.cFileName, "~trawlix-setup-%8lx-%8lx", &process, &count) != 2)
+            continue;
+        snprintf(name, sizeof name, kTemporaryPattern, process, count);
+        if (strcmp(name, found.cFileName) == 0 && DWORD(process) != GetCurrentProcessId() &&
+            !ProcessRuns(DWORD(process)) && CopyPath(path, dir) && AppendPath(path, name))
+            DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
     const char* slash = strrchr(outputPath, '\\');
     if (slash == nullptr)
@@ -46,9 +84,11 @@ HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
     if (dirLength + kTemporaryNameLength >= MAX_PATH)
         return INVALID_HANDLE_VALUE;
     memcpy(temporary, outputPath, dirLength);
+    temporary[dirLength] = '\0';
+    RemoveCopiesOfEndedRuns(temporary);
     // A name taken already was left by a run that ended before it could rename it.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        snprintf(temporary + dirLength, MAX_PATH - dirLength, "~trawlix-setup-%08lx-%08lx",
+        snprintf(temporary + dirLength, MAX_PATH - dirLength, kTemporaryPattern,
                  static_cast<unsigned long>(GetCurrentProcessId()),
                  static_cast<unsigned long>(temporaryCount++));
         HANDLE file = CreateNewFile(temporary);

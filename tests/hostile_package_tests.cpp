@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -802,6 +803,34 @@ TEST(ConcurrentInstallers, EachFileEndsAsOneRunsWholeCopy) {
     for (int i = 0; i < kMembers; ++i)
         wrong += files[first[i].name] != first[i].data && files[first[i].name] != second[i].data;
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sandbox.UnexpectedChanges(), "");
+}
+
+// A run killed while it replaced a file left its copy beside it; the next run that replaces a
+// file there removes it, and leaves alone the copy of a run that is still going.
+TEST(KilledRunsCopies, AreRemovedByTheNextRunThatReplacesAFile) {
+    Sandbox sandbox;
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    auto copyOf = [](long process, unsigned count) {
+        char name[40];
+        snprintf(name, sizeof name, "~trawlix-setup-%08lx-%08x", process, count);
+        return std::string(name);
+    };
+    const std::string killed = copyOf(ended, 3);
+    const std::string running = copyOf(getpid(), 0);
+    WriteBytes(sandbox.installHostDir() + "/" + killed, TextBytes("half a member"));
+    WriteBytes(sandbox.installHostDir() + "/" + running, TextBytes("a member being written"));
+    WriteBytes(sandbox.installHostDir() + "/readme.txt", TextBytes("an older copy"));
+
+    RunResult run = sandbox.Install(Base().bytes);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.messages, "");
+    Files expected = kAllThree;
+    expected[running] = "a member being written";
+    EXPECT_EQ(AsText(sandbox.InstalledFiles()), expected);
     EXPECT_EQ(sandbox.UnexpectedChanges(), "");
 }
 

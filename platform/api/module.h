@@ -27,6 +27,13 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 // The host's id of this process.
 DWORD GetCurrentProcessId();
 
+#define SYNCHRONIZE 0x00100000L
+
+// A handle on the process of that id while it runs (close it with CloseHandle); null with
+// ERROR_INVALID_PARAMETER when no such process exists, or ERROR_ACCESS_DENIED when it runs as
+// someone this process may not look at. Only SYNCHRONIZE access is supported.
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+
 // Ends the process at once with exitCode: no exit handlers run and stdio is not flushed.
 [[noreturn]] void ExitProcess(UINT exitCode);
 

@@ -1,6 +1,8 @@
 #include "platform/api/module.h"
 
+#include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,12 +11,16 @@
 #include <string>
 
 #include "platform/files/windows_path.h"
+#include "platform/process/kernel_object.h"
 #include "platform/text/code_page.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include "platform/test_hooks.h"
 #endif
 
 namespace {
+
+// A process handle holds nothing: it only says that the process was there when it was opened.
+struct ProcessHandle : KernelObject {};
 
 #ifdef TRAWLIX_TEST_HOOKS
 std::string moduleFileOverride;
@@ -49,6 +55,19 @@ void SetModuleFileForTesting(const char* hostPath) {
 
 DWORD GetCurrentProcessId() {
     return DWORD(getpid());
+}
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
+    if (desiredAccess != SYNCHRONIZE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (processId == 0 || processId > DWORD(INT_MAX) || kill(pid_t(processId), 0) != 0) {
+        SetLastError(processId != 0 && errno == EPERM ? ERROR_ACCESS_DENIED
+                                                      : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return static_cast<KernelObject*>(new ProcessHandle);
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
