@@ -167,12 +167,15 @@ std::string MachineProblem() {
             return "The Wine prefix " + root + " is not a folder.";
         if (access(root.c_str(), R_OK | W_OK | X_OK) != 0)
             return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+    } else if (errno != ENOENT) {
+        return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
     } else {
-        std::string parent = root.substr(0, root.find_last_of('/'));
-        if (parent.empty())
-            parent = "/";
-        if (errno != ENOENT)
-            return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+        while (root.size() > 1 && root.back() == '/')
+            root.pop_back();
+        size_t slash = root.find_last_of('/');
+        std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : root.substr(0, slash);
         if (stat(parent.c_str(), &info) != 0)
             return "The Wine prefix " + root + " can't be made: " + strerror(errno) + ".";
         if (!S_ISDIR(info.st_mode) || access(parent.c_str(), W_OK | X_OK) != 0)
