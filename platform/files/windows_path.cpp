@@ -219,9 +219,12 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
         std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
         base = driveTargets.count(link) != 0 ? DriveTarget(link) : std::string();
         // Nothing is made on the machine to read from Z:, the host's root on any prefix: the
-        // installer checks its own file there before it may change anything.
-        if (base.empty() && drive == 'z' && !Exists(ConfiguredRoot() + "/dosdevices"))
+        // installer checks its own file there before it may change anything. Found so, Z: stays
+        // the host's root for the run, as the machine made later has it.
+        if (base.empty() && drive == 'z' && !Exists(ConfiguredRoot() + "/dosdevices")) {
             base = "/";
+            driveTargets.emplace(link, base);
+        }
         if (base.empty())
             base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
         if (base.empty()) {
