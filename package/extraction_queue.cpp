@@ -22,7 +22,9 @@ struct QueuedMember {
     bool inflated; // once kInflated: output holds exactly uncompressedLength bytes
 };
 
-constexpr size_t kQueueSlots = 256;
+// Enough that the bytes, not the count, hold the extracting thread back: a large member is read
+// and starts inflating while the writer still has thousands of smaller ones before it.
+constexpr size_t kQueueSlots = 2048;
 constexpr DWORD kMostInflaters = 8;
 
 // Members are numbered from the start of the process; number n waits in slots[n % kQueueSlots].
@@ -196,7 +198,7 @@ bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
     EnterCriticalSection(&queue.lock);
     if (due > queue.largest)
         queue.largest = due;
-    uint64_t room = (queue.limit > queue.largest ? queue.limit : queue.largest) + kQueueSlackBytes;
+    uint64_t room = queue.limit > queue.largest ? queue.limit : queue.largest;
     // Full slots are refilled half at a time: many small members then cost the threads one
     // wake-up each batch instead of one each member.
     while (!Failed() && queue.tail - queue.head == kQueueSlots) {

@@ -13,10 +13,9 @@
 //
 // Memory: the queue holds members whose buffers add up to at most what the integrity check could
 // have held for the whole file (see LimitQueueMemory) or the largest member's stream and twice
-// its length, whichever is more, plus kQueueSlackBytes; or one member alone however large. A
-// member takes its stream and one byte more than its length, and gives its stream's share back
-// once inflated. One queue, with its threads, serves the whole process, one extraction at a time.
-constexpr uint64_t kQueueSlackBytes = 4u << 20;
+// its length, whichever is more; or one member alone however large. A member takes its stream and
+// one byte more than its length, and gives its stream's share back once inflated. One queue, with
+// its threads, serves the whole process, one extraction at a time.
 
 // The bytes the queue may hold for this extraction besides its largest member's due: the length
 // of the file the members come from.
