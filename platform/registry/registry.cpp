@@ -155,6 +155,20 @@ bool Lookup(HKEY key, std::string* prefix, std::string* path) {
     return true;
 }
 
+// The key subKey names below key: its prefix, its full path and the subkey as given (in UTF-8).
+// A subkey that begins with a backslash is refused, as Windows refuses it.
+LONG ResolveSubkey(HKEY key, LPCSTR subKey, std::string* prefix, std::string* path,
+                   std::string* sub) {
+    if (!Lookup(key, prefix, path))
+        return ERROR_INVALID_HANDLE;
+    *sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
+    if (!sub->empty() && (*sub)[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+    if (!sub->empty())
+        *path += (path->empty() ? "" : "\\") + *sub;
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 bool ReadMachineString(const std::string& prefix, const std::string& keyPath,
@@ -184,17 +198,14 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::string prefix, path;
-    if (!Lookup(key, &prefix, &path))
-        return ERROR_INVALID_HANDLE;
-    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
-    if (!sub.empty() && sub[0] == '\\')
-        return ERROR_BAD_PATHNAME;
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
 #ifdef TRAWLIX_TEST_HOOKS
     if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
         return failingKeyError;
 #endif
-    path += (path.empty() ? "" : "\\") + sub;
     LONG status = ChangeHive(
         prefix, [&](WineRegistryFile& hive) { return hive.CreateKey(path, FileTimeNow()); });
     if (status != ERROR_SUCCESS)
@@ -238,13 +249,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::string prefix, path;
-    if (!Lookup(key, &prefix, &path))
-        return ERROR_INVALID_HANDLE;
-    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
-    if (!sub.empty() && sub[0] == '\\')
-        return ERROR_BAD_PATHNAME;
-    path += (path.empty() || sub.empty() ? "" : "\\") + sub;
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
     WineRegistryFile hive;
     LONG status = ReadHive(prefix, &hive);
     if (status != ERROR_SUCCESS)
@@ -287,17 +295,16 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* dat
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    std::string prefix, path;
-    if (!Lookup(key, &prefix, &path))
-        return ERROR_INVALID_HANDLE;
-    std::string sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
-    if (sub.empty() || sub[0] == '\\')
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
+    if (sub.empty())
         return ERROR_BAD_PATHNAME;
 #ifdef TRAWLIX_TEST_HOOKS
     if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
         return failingKeyError;
 #endif
-    path += (path.empty() ? "" : "\\") + sub;
     WineRegistryFile::Removal removal = WineRegistryFile::Removal::Missing;
     LONG status = ChangeHive(prefix, [&](WineRegistryFile& hive) {
         removal = hive.DeleteKey(path);
