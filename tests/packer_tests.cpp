@@ -337,6 +337,24 @@ TEST_F(Packer, InstallersFromAPeStubStayWholeWhenSigned) {
     EXPECT_EQ(ReadBytes(dir + "/x/small.txt"), ReadBytes(dir + "/small.txt"));
 }
 
+// A signed file whose package no longer checks can't say where its package ends in front of the
+// signature: verify names the mismatch and reads no directory from a guessed end.
+TEST_F(Packer, ReadsNoDirectoryOfADamagedSignedInstaller) {
+    if (!SigningUnavailable().empty())
+        GTEST_SKIP() << SigningUnavailable();
+    WriteBytes(stub, ReadBytes(TRAWLIX_PE_STUB));
+    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    Bytes damaged = Sign(ReadBytes(out));
+    damaged[ReadBytes(TRAWLIX_PE_STUB).size() + 10] ^= 0x01;
+    std::string damagedPath = dir + "/damaged.exe";
+    WriteBytes(damagedPath, damaged);
+    Output verify = Pack("verify " + damagedPath);
+    EXPECT_EQ(verify.exitCode, 1) << verify.text;
+    EXPECT_NE(verify.text.find("CRC-32 mismatch"), std::string::npos) << verify.text;
+    EXPECT_NE(verify.text.find("its directory is not read"), std::string::npos) << verify.text;
+    EXPECT_EQ(verify.text.find("member \""), std::string::npos) << verify.text;
+}
+
 // A signed stub would put its certificate table inside the package, where no signer or loader
 // looks for it: the packer refuses it and leaves the output alone.
 TEST_F(Packer, RefusesASignedStub) {

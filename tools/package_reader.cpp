@@ -143,6 +143,13 @@ std::vector<std::string> CheckPackage(const PackageView& view, bool inflateMembe
     // With its signature out of shape, where the package ends is not known: nothing more to read.
     if (!view.layoutProblem.empty())
         return problems;
+    // Nor is it when a signed package fails its check: each end the padding allows was tried, and
+    // a walk from any of them would read noise.
+    if (!view.crcMatches && view.signatureSize != 0) {
+        problems.push_back("the package in front of the signature does not check, so where it ends "
+                           "is not known and its directory is not read");
+        return problems;
+    }
     if (ReadLE32(&view.bytes[size - kTrailerSize]) != 0)
         problems.push_back("the trailer's reserved word is not 0");
     if (!view.foundStubRecord) {
