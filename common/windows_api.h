@@ -25,6 +25,7 @@ inline FILE* OpenStream(const char* path, const char* mode) {
 #include "platform/api/module.h"
 #include "platform/api/threads.h"
 #include "platform/api/file_system.h"
+#include "platform/api/mapped_file.h"
 #include "platform/api/dialogs.h"
 #include "platform/api/text.h"
 #include "platform/api/com.h"

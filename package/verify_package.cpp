@@ -1,7 +1,5 @@
 #include "package/verify_package.h"
 
-#include <stdlib.h>
-
 #include "common/paths.h"
 #include "common/show_error.h"
 #include "common/windows_api.h"
@@ -17,23 +15,36 @@ const char kLongOwnPathMessage[] = "The path of this installer is longer than 25
 
 namespace {
 
-// Where the package that checks ends, or 0 when none does.
-uint32_t CheckedPackageEnd(FILE* file) {
-    if (fseek(file, 0, SEEK_END) != 0)
+// Where the package that checks ends in the file at path, or 0 when none does. The file is
+// mapped rather than read: the check touches each byte once, and its threads share the pages
+// without a copy.
+uint32_t CheckedPackageEnd(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return 0;
-    long size = ftell(file);
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = GetFileSize(file, &sizeHigh);
+    uint64_t size = uint64_t(sizeHigh) << 32 | sizeLow;
     // No package reaches 2 GiB; past 4 GiB a 32-bit length would check only the file's start.
-    if (size < 0 || uint64_t(size) > kMaxFileSize)
-        return 0;
-    // One extra byte keeps malloc(0) of an empty file from looking like a failed allocation.
-    unsigned char* data = static_cast<unsigned char*>(malloc(size_t(size) + 1));
-    if (data == nullptr)
-        return 0;
+    bool sized =
+        !(sizeLow == 0xFFFFFFFF && GetLastError() != ERROR_SUCCESS) && size <= kMaxFileSize;
+    // An empty file can't be mapped; it holds no package either.
+    HANDLE mapping = sized && size > 0
+                         ? CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                         : nullptr;
+    const unsigned char* view =
+        mapping != nullptr
+            ? static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
+            : nullptr;
     PackageSpan span;
-    bool matches = fseek(file, 0, SEEK_SET) == 0 &&
-                   (size == 0 || fread(data, size_t(size), 1, file) == 1) &&
-                   FindPackage(data, uint64_t(size), &span, ThreadedCrc32);
-    free(data);
+    bool matches =
+        sized && (size == 0 || view != nullptr) && FindPackage(view, size, &span, ThreadedCrc32);
+    if (view != nullptr)
+        UnmapViewOfFile(view);
+    if (mapping != nullptr)
+        CloseHandle(mapping);
+    CloseHandle(file);
     return matches ? uint32_t(span.end) : 0;
 }
 
@@ -54,7 +65,7 @@ OpenPackage VerifyPackage() {
     // would only add a copy and a second read call to each.
     if (package.file != nullptr)
         setvbuf(package.file, nullptr, _IONBF, 0);
-    if (package.file != nullptr && (package.end = CheckedPackageEnd(package.file)) != 0)
+    if (package.file != nullptr && (package.end = CheckedPackageEnd(ownPath)) != 0)
         return package;
     ShowError(kDamagedPackageMessage);
     if (package.file != nullptr)

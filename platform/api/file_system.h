@@ -9,6 +9,7 @@
 // fopen with a Windows path; an unmappable path gives null with errno set.
 FILE* OpenStream(const char* path, const char* mode);
 
+#define GENERIC_READ 0x80000000
 #define GENERIC_WRITE 0x40000000
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
@@ -19,8 +20,9 @@ FILE* OpenStream(const char* path, const char* mode);
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
-// Opens a file for writing, in the two ways the installer asks for; anything else gives
-// ERROR_NOT_SUPPORTED. CREATE_NEW makes a new file and fails with ERROR_FILE_EXISTS when the name
+// Opens a file in the three ways the installer asks for; anything else gives ERROR_NOT_SUPPORTED.
+// GENERIC_READ with OPEN_EXISTING opens a plain file (a link to one is followed) for reading,
+// to be mapped; a directory or anything else gives ERROR_ACCESS_DENIED. For writing: CREATE_NEW makes a new file and fails with ERROR_FILE_EXISTS when the name
 // is taken, by a link too: a link is never followed. OPEN_EXISTING with
 // FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without emptying it, or a link itself (its
 // handle takes no writes); anything else of that name, a directory or a FIFO, gives
@@ -29,6 +31,9 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
+
+// The file's length: its low 32 bits, the high ones in *fileSizeHigh unless it is null.
+DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 
 // Writes the bytes whole unless the disk refuses them; overlapped must be null.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,

@@ -23,6 +23,7 @@ typedef char CHAR;
 typedef char16_t WCHAR;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
+typedef size_t SIZE_T;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
@@ -96,6 +97,8 @@ typedef HKEY* PHKEY;
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_DISK_FULL 112L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_INVALID_ADDRESS 487L
+#define ERROR_FILE_INVALID 1006L
 
 // The HRESULT that carries a Windows error code.
 inline HRESULT HRESULT_FROM_WIN32(DWORD error) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_handle.h"
 #include "platform/files/host_error.h"
 #include "platform/files/name_pattern.h"
 #ifdef TRAWLIX_TEST_HOOKS
@@ -66,19 +67,6 @@ struct FindHandle {
     std::vector<WIN32_FIND_DATAA> rest;
 };
 
-// An open file, or a link opened as itself (no descriptor: it takes no writes).
-class FileHandle : public KernelObject {
-public:
-    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
-    int descriptor() const { return descriptor_; }
-    unsigned long Close() override {
-        return descriptor_ < 0 || close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
-    }
-
-private:
-    int descriptor_;
-};
-
 HANDLE HandleOf(int descriptor) {
     return static_cast<KernelObject*>(new FileHandle(descriptor));
 }
@@ -111,7 +99,37 @@ HANDLE OpenExistingForWriting(const std::string& host) {
     return HandleOf(descriptor);
 }
 
+// A plain file opened for reading; O_NONBLOCK keeps a FIFO from blocking before it is refused.
+HANDLE OpenExistingForReading(const std::string& host) {
+    int descriptor = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : WindowsErrorOf(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return HandleOf(descriptor);
+}
+
 } // namespace
+
+DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
+    FileHandle* handle = FileHandleOf(file);
+    struct stat info;
+    if (handle == nullptr || handle->descriptor() < 0 || fstat(handle->descriptor(), &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0xFFFFFFFF;
+    }
+    uint64_t size = uint64_t(info.st_size);
+    if (fileSizeHigh != nullptr)
+        *fileSizeHigh = DWORD(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return DWORD(size);
+}
 
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
     std::string text(fileName);
@@ -167,16 +185,20 @@ DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR*
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
-    bool createNew = creationDisposition == CREATE_NEW;
-    bool openExisting = creationDisposition == OPEN_EXISTING &&
+    bool forReading = desiredAccess == GENERIC_READ && creationDisposition == OPEN_EXISTING &&
+                      (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) == 0;
+    bool createNew = desiredAccess == GENERIC_WRITE && creationDisposition == CREATE_NEW;
+    bool openExisting = desiredAccess == GENERIC_WRITE && creationDisposition == OPEN_EXISTING &&
                         (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-    if (desiredAccess != GENERIC_WRITE || templateFile != nullptr || !(createNew || openExisting)) {
+    if (templateFile != nullptr || !(forReading || createNew || openExisting)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
     std::string host;
     if (!Map(fileName, &host))
         return INVALID_HANDLE_VALUE;
+    if (forReading)
+        return OpenExistingForReading(host);
     if (openExisting)
         return OpenExistingForWriting(host);
     int descriptor = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -196,7 +218,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
         SetLastError(overlapped != nullptr ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    FileHandle* handle = dynamic_cast<FileHandle*>(static_cast<KernelObject*>(file));
+    FileHandle* handle = FileHandleOf(file);
     if (handle == nullptr || handle->descriptor() < 0) {
         SetLastError(handle == nullptr ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
         return FALSE;

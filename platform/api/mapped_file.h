@@ -1,0 +1,22 @@
+// A file's bytes seen in memory: a read-only mapping of a whole file, as Windows' file mapping
+// objects give it. The pages are the file system's own, read when first touched, so a large
+// file is looked at without a copy.
+#pragma once
+
+#include "platform/api/win_types.h"
+
+#define PAGE_READONLY 0x02
+#define FILE_MAP_READ 0x0004
+
+// A mapping of an open file (opened with GENERIC_READ), in the one way the installer asks for:
+// PAGE_READONLY, no name, maximumSize 0 (the whole file). An empty file can't be mapped
+// (ERROR_FILE_INVALID). The mapping holds the file open until CloseHandle of both.
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                          DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
+
+// A view of the whole mapped file (FILE_MAP_READ, offset 0, numberOfBytesToMap 0), or null.
+LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
+                     DWORD fileOffsetLow, SIZE_T numberOfBytesToMap);
+
+// Ends a view that MapViewOfFile gave; anything else gives ERROR_INVALID_ADDRESS.
+BOOL UnmapViewOfFile(LPCVOID baseAddress);

@@ -1,0 +1,104 @@
+#include "platform/api/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/files/file_handle.h"
+
+namespace {
+
+// A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
+// on Windows.
+class FileMapping : public KernelObject {
+public:
+    FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {}
+    int descriptor() const { return descriptor_; }
+    size_t size() const { return size_; }
+    unsigned long Close() override {
+        return close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
+    }
+
+private:
+    int descriptor_;
+    size_t size_;
+};
+
+// munmap needs a view's length, which UnmapViewOfFile is not given.
+std::mutex viewsLock;
+std::map<const void*, size_t> views;
+
+} // namespace
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                          DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name) {
+    FileHandle* handle = FileHandleOf(file);
+    if (handle == nullptr || handle->descriptor() < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (attributes != nullptr || protect != PAGE_READONLY || maximumSizeHigh != 0 ||
+        maximumSizeLow != 0 || name != nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(handle->descriptor(), &info) != 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return nullptr;
+    }
+    if (info.st_size == 0) {
+        SetLastError(ERROR_FILE_INVALID);
+        return nullptr;
+    }
+    int descriptor = fcntl(handle->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return nullptr;
+    }
+    return static_cast<KernelObject*>(new FileMapping(descriptor, size_t(info.st_size)));
+}
+
+LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
+                     DWORD fileOffsetLow, SIZE_T numberOfBytesToMap) {
+    FileMapping* mapping =
+        fileMapping == nullptr || fileMapping == INVALID_HANDLE_VALUE
+            ? nullptr
+            : dynamic_cast<FileMapping*>(static_cast<KernelObject*>(fileMapping));
+    if (mapping == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (desiredAccess != FILE_MAP_READ || fileOffsetHigh != 0 || fileOffsetLow != 0 ||
+        numberOfBytesToMap != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    void* view = mmap(nullptr, mapping->size(), PROT_READ, MAP_PRIVATE, mapping->descriptor(), 0);
+    if (view == MAP_FAILED) {
+        SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : WindowsErrorOf(errno));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(viewsLock);
+    views[view] = mapping->size();
+    return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID baseAddress) {
+    size_t size;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        auto view = views.find(baseAddress);
+        if (view == views.end()) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        size = view->second;
+        views.erase(view);
+    }
+    munmap(const_cast<void*>(baseAddress), size);
+    return TRUE;
+}
