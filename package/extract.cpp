@@ -10,6 +10,7 @@
 #include "common/windows_api.h"
 #include "package/directory_walk.h"
 #include "package/extraction_queue.h"
+#include "package/member_file.h"
 #include "package/member_name.h"
 #include "package/package_format.h"
 #include "package/verify_package.h"
@@ -60,13 +61,13 @@ bool ReadRecord(void* package, uint64_t position, unsigned char* bytes) {
 // Reads a member's stream into a buffer of its own and makes room for its inflated data. Gives
 // both null, for the member to fail, when the stream can't be read, the room can't be had, or the
 // member claims more than its stream can give.
-void ReadMember(FILE* package, uint32_t offset, uint32_t compressedLength,
+void ReadMember(FILE* package, const char* outputPath, uint32_t offset, uint32_t compressedLength,
                 uint32_t uncompressedLength, unsigned char** input, unsigned char** output) {
     *input = nullptr;
     *output = nullptr;
     if (uint64_t(uncompressedLength) > uint64_t(compressedLength) * kMaxDeflateRatio)
         return;
-    uint64_t outputSize = uint64_t(uncompressedLength) + 1;
+    uint64_t outputSize = QueuedOutputRoom(outputPath, uncompressedLength);
     if (outputSize > SIZE_MAX)
         return;
     *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
@@ -95,16 +96,17 @@ void EndPendingMembers() {
 
 void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
                   uint32_t uncompressedLength, uint32_t compressedLength) {
-    if (!ReserveQueueRoom(compressedLength, uncompressedLength))
+    if (!ReserveQueueRoom(outputPath, compressedLength, uncompressedLength))
         EndPendingMembers();
     unsigned char* input;
     unsigned char* output;
-    ReadMember(package, offset, compressedLength, uncompressedLength, &input, &output);
+    ReadMember(package, outputPath, offset, compressedLength, uncompressedLength, &input, &output);
     QueueMember(outputPath, input, compressedLength, output, uncompressedLength);
 }
 
 void ExtractAll(OpenPackage package, const char* installDir) {
     LimitQueueMemory(package.end);
+    RemoveCopiesOfEndedRuns(installDir);
     DirectoryWalk walk = {package.end};
     PackageEntry entry;
     for (WalkStep step;

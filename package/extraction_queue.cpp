@@ -19,7 +19,10 @@ struct QueuedMember {
     uint32_t uncompressedLength;
     uint64_t bytes; // what its buffers take, its stream's share given back once inflated
     Stage stage;
-    bool inflated; // once kInflated: output holds exactly uncompressedLength bytes
+    bool inflated; // once kInflated: output (or the draft) holds exactly uncompressedLength bytes
+    bool drafted;  // inflated a piece at a time into a draft, output holding one piece
+    bool waitsForTurn; // a draft that may take the disk only once those before it are written
+    MemberDraft draft;
 };
 
 // Enough that the bytes, not the count, hold the extracting thread back: a large member is read
@@ -45,6 +48,7 @@ struct ExtractionQueue {
     uint64_t bytes;       // in the queue's buffers
     uint64_t limit;       // they may take, besides the largest member's due
     uint64_t largest;     // the most one member's stream and twice its length have come to
+    uint64_t unwritten;   // what the members queued and not yet written may take on the disk
     DWORD inflaters;      // threads started to inflate
     DWORD mostInflaters;  // and how many may be
     DWORD idleInflaters;  // of them waiting for a member
@@ -53,10 +57,25 @@ struct ExtractionQueue {
     PathBuffer failedPath;
 } queue;
 
-// What a member's buffers take: its stream and room for one byte more than its inflated length,
-// which is enough to tell a stream that gives too much from one that ends where it should.
-uint64_t BufferBytes(uint32_t compressedLength, uint32_t uncompressedLength) {
-    return uint64_t(compressedLength) + uint64_t(uncompressedLength) + 1;
+// A member this long is written by the thread that inflates it, a piece at a time beside its
+// name, and takes its name in its turn: large members then inflate and reach the disk at once,
+// each holding one piece of memory, while the writer gives the small ones their files.
+constexpr uint32_t kDraftedMemberBytes = 1u << 20;
+constexpr uint32_t kDraftPieceBytes = 256u << 10;
+
+bool Drafted(const char* outputPath, uint32_t uncompressedLength) {
+    return uncompressedLength >= kDraftedMemberBytes && CanDraftMember(outputPath);
+}
+
+// A member's data and the blocks and entry around them, on any file system.
+uint64_t DiskCharge(uint32_t uncompressedLength) {
+    return uint64_t(uncompressedLength) + (64u << 10);
+}
+
+// What a member's buffers take: its stream and the output room that QueuedOutputRoom gives.
+uint64_t BufferBytes(const char* outputPath, uint32_t compressedLength,
+                     uint32_t uncompressedLength) {
+    return uint64_t(compressedLength) + QueuedOutputRoom(outputPath, uncompressedLength);
 }
 
 QueuedMember& Slot(uint64_t number) {
@@ -67,10 +86,42 @@ bool Failed() {
     return queue.failure != MemberFileResult::kWritten;
 }
 
+// The verdict uncompress gives for a stream with room for one byte more than its length, the
+// data going to the member's draft a piece at a time as they come. The draft is made even for a
+// stream that fails, which is then read to its end, so that its turn tells the same failures
+// apart as a member inflated whole.
+bool InflateIntoDraft(QueuedMember& member) {
+    BeginMemberDraft(member.outputPath, &member.draft);
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK) {
+        EndMemberDraft(&member.draft);
+        return false;
+    }
+    stream.next_in = member.input;
+    stream.avail_in = member.compressedLength;
+    uint64_t produced = 0;
+    int status;
+    do {
+        stream.next_out = member.output;
+        stream.avail_out = kDraftPieceBytes;
+        status = inflate(&stream, Z_NO_FLUSH);
+        uint32_t piece = kDraftPieceBytes - stream.avail_out;
+        produced += piece;
+        if (produced > member.uncompressedLength)
+            break;
+        WriteMemberDraft(&member.draft, member.output, piece);
+    } while (status == Z_OK);
+    inflateEnd(&stream);
+    EndMemberDraft(&member.draft);
+    return status == Z_STREAM_END && produced == member.uncompressedLength;
+}
+
 // Runs without the lock, on a member the calling thread has taken; skip only frees its buffers.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
-    if (!skip && member.input != nullptr && member.output != nullptr) {
+    if (!skip && member.input != nullptr && member.output != nullptr && member.drafted) {
+        good = InflateIntoDraft(member);
+    } else if (!skip && member.input != nullptr && member.output != nullptr) {
         uLongf produced = uLongf(uint64_t(member.uncompressedLength) + 1);
         good =
             uncompress(member.output, &produced, member.input, member.compressedLength) == Z_OK &&
@@ -78,7 +129,7 @@ bool Inflate(QueuedMember& member, bool skip) {
     }
     free(member.input);
     member.input = nullptr;
-    if (!good) {
+    if (!good || member.drafted) {
         free(member.output);
         member.output = nullptr;
     }
@@ -109,9 +160,14 @@ void WriteFirst() {
     QueuedMember& member = Slot(queue.head);
     bool skip = Failed();
     LeaveCriticalSection(&queue.lock);
-    MemberFileResult result = skip ? MemberFileResult::kWritten
-                                   : WriteMemberFile(member.outputPath, member.output,
-                                                     member.uncompressedLength, member.inflated);
+    MemberFileResult result = MemberFileResult::kWritten;
+    if (skip && member.drafted)
+        DiscardMemberDraft(&member.draft);
+    else if (member.drafted)
+        result = PlaceMemberDraft(member.outputPath, &member.draft, member.inflated);
+    else if (!skip)
+        result = WriteMemberFile(member.outputPath, member.output, member.uncompressedLength,
+                                 member.inflated);
     free(member.output);
     member.output = nullptr;
     EnterCriticalSection(&queue.lock);
@@ -120,6 +176,7 @@ void WriteFirst() {
         strcpy(queue.failedPath, member.outputPath);
     }
     queue.bytes -= member.bytes;
+    queue.unwritten -= DiskCharge(member.uncompressedLength);
     ++queue.head;
     if (!queue.waitingForSlots || queue.tail - queue.head <= kQueueSlots / 2 || Failed())
         WakeConditionVariable(&queue.room);
@@ -129,7 +186,8 @@ DWORD WINAPI InflatingThread(LPVOID) {
     EnterCriticalSection(&queue.lock);
     for (;;) {
         ++queue.idleInflaters;
-        while (queue.nextToInflate == queue.tail)
+        while (queue.nextToInflate == queue.tail ||
+               (Slot(queue.nextToInflate).waitsForTurn && queue.nextToInflate != queue.head))
             SleepConditionVariableCS(&queue.toInflate, &queue.lock, INFINITE);
         --queue.idleInflaters;
         InflateNext();
@@ -142,8 +200,12 @@ DWORD WINAPI WritingThread(LPVOID) {
         while (queue.head == queue.tail)
             SleepConditionVariableCS(&queue.toWrite, &queue.lock, INFINITE);
         // The writer inflates the first member itself when no other thread has taken it.
-        if (queue.nextToInflate == queue.head)
+        if (queue.nextToInflate == queue.head) {
             InflateNext();
+            // The members behind one that waited for its turn may be taken now.
+            if (queue.nextToInflate != queue.tail)
+                WakeConditionVariable(&queue.toInflate);
+        }
         while (Slot(queue.head).stage != Stage::kInflated)
             SleepConditionVariableCS(&queue.toWrite, &queue.lock, INFINITE);
         WriteFirst();
@@ -190,10 +252,16 @@ void LimitQueueMemory(uint64_t bytes) {
     queue.limit = bytes;
 }
 
-bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength) {
+uint64_t QueuedOutputRoom(const char* outputPath, uint32_t uncompressedLength) {
+    return Drafted(outputPath, uncompressedLength) ? kDraftPieceBytes
+                                                   : uint64_t(uncompressedLength) + 1;
+}
+
+bool ReserveQueueRoom(const char* outputPath, uint32_t compressedLength,
+                      uint32_t uncompressedLength) {
     if (!queue.started)
         StartThreads();
-    uint64_t bytes = BufferBytes(compressedLength, uncompressedLength);
+    uint64_t bytes = BufferBytes(outputPath, compressedLength, uncompressedLength);
     uint64_t due = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
     EnterCriticalSection(&queue.lock);
     if (due > queue.largest)
@@ -225,9 +293,17 @@ void QueueMember(const char* outputPath, unsigned char* input, uint32_t compress
     member.compressedLength = compressedLength;
     member.output = output;
     member.uncompressedLength = uncompressedLength;
-    member.bytes = BufferBytes(compressedLength, uncompressedLength);
+    member.bytes = BufferBytes(outputPath, compressedLength, uncompressedLength);
     member.stage = Stage::kWaiting;
     member.inflated = false;
+    member.drafted = Drafted(outputPath, uncompressedLength);
+    member.draft = MemberDraft();
+    queue.unwritten += DiskCharge(uncompressedLength);
+    // A draft written ahead must not take the room that a member before it needs: with less
+    // free than all the queue may still write, the disk fills at the member it would have
+    // filled at one member after another.
+    member.waitsForTurn =
+        member.drafted && queue.threaded && !DiskHasRoomFor(outputPath, queue.unwritten);
     if (queue.threaded) {
         StartInflaterIfNeeded();
         WakeConditionVariable(&queue.toInflate);

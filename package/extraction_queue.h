@@ -14,20 +14,26 @@
 // Memory: the queue holds members whose buffers add up to at most what the integrity check could
 // have held for the whole file (see LimitQueueMemory) or the largest member's stream and twice
 // its length, whichever is more; or one member alone however large. A member takes its stream and
-// one byte more than its length, and gives its stream's share back once inflated. One queue, with
+// its output room, and gives its stream's share back once inflated. One queue, with
 // its threads, serves the whole process, one extraction at a time.
 
 // The bytes the queue may hold for this extraction besides its largest member's due: the length
 // of the file the members come from.
 void LimitQueueMemory(uint64_t bytes);
 
-// Waits until the queue has room for a member whose buffers take compressedLength +
-// uncompressedLength + 1 bytes and keeps it for that member, the next one queued; so its buffers
-// are allocated only once the room is there. Gives false when a member queued before has failed.
-bool ReserveQueueRoom(uint32_t compressedLength, uint32_t uncompressedLength);
+// The output buffer a member to be written at outputPath is queued with: room for one byte more
+// than its length, which tells a stream that gives too much from one that ends where it should;
+// or, for a large member, one piece, the member being written a piece at a time.
+uint64_t QueuedOutputRoom(const char* outputPath, uint32_t uncompressedLength);
+
+// Waits until the queue has room for a member whose buffers take compressedLength bytes and its
+// QueuedOutputRoom, and keeps it for that member, the next one queued; so its buffers are
+// allocated only once the room is there. Gives false when a member queued before has failed.
+bool ReserveQueueRoom(const char* outputPath, uint32_t compressedLength,
+                      uint32_t uncompressedLength);
 
 // Queues the member that room was reserved for (outputPath fits a PathBuffer): input holds its
-// compressedLength bytes of zlib stream and output has room for uncompressedLength + 1 bytes,
+// compressedLength bytes of zlib stream and output has its QueuedOutputRoom,
 // both from malloc and both freed by the queue. A member that can't be inflated at all (its stream
 // could not be read or its buffers allocated) comes with both null and fails in its turn with
 // kNotWritten, once its file has been created. Where no thread could be started the member is

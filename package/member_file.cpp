@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "common/paths.h"
 #include "common/windows_api.h"
 #include "package/package_format.h"
@@ -17,9 +19,8 @@ static_assert(kTemporaryNameLength <= kLongestNameInInstallDir, "no room kept fo
 
 const char kTemporaryPattern[] = "~trawlix-setup-%08lx-%08lx";
 
-// Members are written one at a time, so the count and the directory need no lock.
-DWORD temporaryCount = 0;
-PathBuffer sweptDir = "";
+// Members are written on several threads, each under a count of its own.
+std::atomic<uint32_t> temporaryCount{0};
 
 // Another run may open the same files at the same time; it sees them whole or not at all.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -50,47 +51,26 @@ bool ProcessRuns(DWORD id) {
     return GetLastError() != ERROR_INVALID_PARAMETER;
 }
 
-// Removes what runs that ended before their rename (killed, or the machine stopped) left in dir,
-// which ends in a backslash: the copies named for a process that no longer runs. Once a run.
-void RemoveCopiesOfEndedRuns(const char* dir) {
-    if (strcmp(dir, sweptDir) == 0 || !CopyPath(sweptDir, dir))
-        return;
-    PathBuffer path;
-    if (!CopyPath(path, dir) || !AppendPath(path, "~trawlix-setup-*"))
-        return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        unsigned long process = 0;
-        unsigned long count = 0;
-        char name[kTemporaryNameLength + 8];
-        if (sscanf(found.cFileName, "~trawlix-setup-%8lx-%8lx", &process, &count) != 2)
-            continue;
-        snprintf(name, sizeof name, kTemporaryPattern, process, count);
-        if (strcmp(name, found.cFileName) == 0 && DWORD(process) != GetCurrentProcessId() &&
-            !ProcessRuns(DWORD(process)) && CopyPath(path, dir) && AppendPath(path, name))
-            DeleteFileA(path);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+// Where the temporary name of a member at outputPath starts, or 0 when it would not fit.
+size_t TemporaryNameAt(const char* outputPath) {
+    const char* slash = strrchr(outputPath, '\\');
+    if (slash == nullptr)
+        return 0;
+    size_t dirLength = size_t(slash - outputPath) + 1;
+    return dirLength + kTemporaryNameLength < MAX_PATH ? dirLength : 0;
 }
 
 HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
-    const char* slash = strrchr(outputPath, '\\');
-    if (slash == nullptr)
-        return INVALID_HANDLE_VALUE;
-    size_t dirLength = size_t(slash - outputPath) + 1;
-    if (dirLength + kTemporaryNameLength >= MAX_PATH)
+    size_t dirLength = TemporaryNameAt(outputPath);
+    if (dirLength == 0)
         return INVALID_HANDLE_VALUE;
     memcpy(temporary, outputPath, dirLength);
     temporary[dirLength] = '\0';
-    RemoveCopiesOfEndedRuns(temporary);
     // A name taken already was left by a run that ended before it could rename it.
     for (int attempt = 0; attempt < 16; ++attempt) {
         snprintf(temporary + dirLength, MAX_PATH - dirLength, kTemporaryPattern,
                  static_cast<unsigned long>(GetCurrentProcessId()),
-                 static_cast<unsigned long>(temporaryCount++));
+                 static_cast<unsigned long>(temporaryCount.fetch_add(1)));
         HANDLE file = CreateNewFile(temporary);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -133,4 +113,107 @@ MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* da
         return MemberFileResult::kNotCreated;
     }
     return MemberFileResult::kWritten;
+}
+
+bool CanDraftMember(const char* outputPath) {
+    return TemporaryNameAt(outputPath) != 0;
+}
+
+bool DiskHasRoomFor(const char* outputPath, uint64_t bytes) {
+    // What a file system may take beyond the data: blocks of a few files, logs, reserves.
+    constexpr uint64_t kSpare = 64u << 20;
+    PathBuffer dir;
+    size_t dirLength = TemporaryNameAt(outputPath);
+    if (dirLength == 0)
+        return false;
+    memcpy(dir, outputPath, dirLength);
+    dir[dirLength] = '\0';
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExA(dir, &available, nullptr, nullptr) &&
+           available.QuadPart >= bytes + kSpare;
+}
+
+bool BeginMemberDraft(const char* outputPath, MemberDraft* draft) {
+    draft->file = CreateFileBeside(outputPath, draft->temporary);
+    draft->written = draft->file != INVALID_HANDLE_VALUE;
+    if (!draft->written)
+        draft->temporary[0] = '\0';
+    return draft->written;
+}
+
+void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length) {
+    DWORD written = 0;
+    if (draft->written && length > 0)
+        draft->written =
+            WriteFile(draft->file, data, length, &written, nullptr) && written == length;
+}
+
+void EndMemberDraft(MemberDraft* draft) {
+    if (draft->file == INVALID_HANDLE_VALUE)
+        return;
+    draft->written = CloseHandle(draft->file) && draft->written;
+    draft->file = INVALID_HANDLE_VALUE;
+}
+
+void DiscardMemberDraft(MemberDraft* draft) {
+    EndMemberDraft(draft);
+    if (draft->temporary[0] != '\0')
+        DeleteFileA(draft->temporary);
+    draft->temporary[0] = '\0';
+}
+
+MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft, bool inflated) {
+    EndMemberDraft(draft);
+    // Without a draft's file the member's own is what can't be made, or the member did not
+    // inflate: creating it tells which, as it would have without a draft.
+    if (!inflated || draft->temporary[0] == '\0') {
+        DiscardMemberDraft(draft);
+        MemberFileResult result = WriteMemberFile(outputPath, nullptr, 0, false);
+        return inflated && result == MemberFileResult::kNotWritten ? MemberFileResult::kNotCreated
+                                                                   : result;
+    }
+    // A new name takes the draft whole, or as far as it was written, as a file created for it
+    // would have been; an existing entry is replaced only by a whole draft.
+    if (MoveFileExA(draft->temporary, outputPath, 0)) {
+        draft->temporary[0] = '\0';
+        return draft->written ? MemberFileResult::kWritten : MemberFileResult::kNotWritten;
+    }
+    MemberFileResult result = MemberFileResult::kNotCreated;
+    DWORD error = GetLastError();
+    if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && MayReplace(outputPath)) {
+        result = !draft->written ? MemberFileResult::kNotWritten
+                 : MoveFileExA(draft->temporary, outputPath, MOVEFILE_REPLACE_EXISTING)
+                     ? MemberFileResult::kWritten
+                     : MemberFileResult::kNotCreated;
+        if (result == MemberFileResult::kWritten)
+            draft->temporary[0] = '\0';
+    }
+    DiscardMemberDraft(draft);
+    return result;
+}
+
+void RemoveCopiesOfEndedRuns(const char* installDir) {
+    PathBuffer dir;
+    PathBuffer path;
+    size_t length = strlen(installDir);
+    bool joined = length > 0 && installDir[length - 1] == '\\' ? CopyPath(dir, installDir)
+                                                               : JoinPath(dir, installDir, "");
+    if (!joined || !CopyPath(path, dir) || !AppendPath(path, "~trawlix-setup-*"))
+        return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        unsigned long process = 0;
+        unsigned long count = 0;
+        char name[kTemporaryNameLength + 8];
+        if (sscanf(found.cFileName, "~trawlix-setup-%8lx-%8lx", &process, &count) != 2)
+            continue;
+        snprintf(name, sizeof name, kTemporaryPattern, process, count);
+        if (strcmp(name, found.cFileName) == 0 && DWORD(process) != GetCurrentProcessId() &&
+            !ProcessRuns(DWORD(process)) && CopyPath(path, dir) && AppendPath(path, name))
+            DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }

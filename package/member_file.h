@@ -3,6 +3,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/paths.h"
+#include "common/windows_api.h"
+
 // The longest name extraction writes into the install directory: a member's name is at most 31
 // characters, and a member that replaces a file is first written under a name of 32.
 constexpr size_t kLongestNameInInstallDir = 32;
@@ -22,3 +25,32 @@ enum class MemberFileResult {
 // leaves it as it was (and a new file empty, or as far as it was written).
 MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
                                  bool inflated);
+
+// A member written a piece at a time before its turn: under a name of this run's own beside
+// outputPath, taking the member's name only in its turn. Begin, write and end it on one thread;
+// place or discard it later on any one thread.
+struct MemberDraft {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    PathBuffer temporary = "";
+    bool written = true; // every piece, and the close, reported all the data on the disk
+};
+
+// False, with nothing made, when outputPath's directory has no room for a name of this run's
+// own (a path of MAX_PATH or more).
+bool CanDraftMember(const char* outputPath);
+// Whether the disk that outputPath's directory is on has bytes free, and some to spare.
+bool DiskHasRoomFor(const char* outputPath, uint64_t bytes);
+// Creates the draft's file; false, with the draft left empty, when it can't be made.
+bool BeginMemberDraft(const char* outputPath, MemberDraft* draft);
+void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length);
+// Closes the draft's file; a close that reports data lost counts as a failed write.
+void EndMemberDraft(MemberDraft* draft);
+// Gives the member its file from the draft, with the result and the disk as WriteMemberFile
+// would have left them had it been given the inflated data (when inflated) at this point.
+MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft, bool inflated);
+// Removes the draft's file, for a member that will never get its turn.
+void DiscardMemberDraft(MemberDraft* draft);
+
+// Removes what runs that ended before their rename (killed, or the machine stopped) left in
+// installDir: the copies named for a process that no longer runs. Call it before the first member.
+void RemoveCopiesOfEndedRuns(const char* installDir);

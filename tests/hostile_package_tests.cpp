@@ -46,6 +46,17 @@ TestPackage Base() {
                                 {"form.txt", TextBytes(kForm)}});
 }
 
+// Bytes that deflate can't shrink, so a stream of them inflates in many pieces.
+Bytes Noise(size_t size) {
+    Bytes bytes(size);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = uint8_t(state >> 24);
+    }
+    return bytes;
+}
+
 typedef std::map<std::string, std::string> Files;
 const Files kAllThree = {{"readme.txt", kReadme}, {"license.txt", kLicense}, {"form.txt", kForm}};
 
@@ -270,18 +281,23 @@ std::vector<HostileCase> OneMemberCases() {
          },
          true},
     };
+    // A large member is inflated and written a piece at a time before its turn: its failure
+    // shows late, with pieces of its data already on the disk, and must look the same.
+    const TestMember members[] = {{"one.txt", TextBytes("the one member\r\n")},
+                                  {"large.bin", Noise(3 << 19)}};
     std::vector<HostileCase> cases;
-    for (const Damage& d : damages)
-        cases.push_back({std::string("OneMember") + d.name,
-                         [damage = d.damage] {
-                             TestPackage package = BuildPackage(
-                                 kStub, {{"one.txt", TextBytes("the one member\r\n")}});
-                             damage(package);
-                             package.FixCrc();
-                             return package.bytes;
-                         },
-                         1, Decompressing("one.txt"),
-                         d.leavesEmptyFile ? Files{{"one.txt", ""}} : Files{}, 0, 1, 1});
+    for (const TestMember& member : members)
+        for (const Damage& d : damages)
+            cases.push_back(
+                {std::string(member.name == "one.txt" ? "OneMember" : "OneLargeMember") + d.name,
+                 [damage = d.damage, member] {
+                     TestPackage package = BuildPackage(kStub, {member});
+                     damage(package);
+                     package.FixCrc();
+                     return package.bytes;
+                 },
+                 1, Decompressing(member.name),
+                 d.leavesEmptyFile ? Files{{member.name, ""}} : Files{}, 0, 1, 1});
     return cases;
 }
 
@@ -630,6 +646,27 @@ std::vector<HostileCase> Cases() {
                      0,
                      1,
                      0});
+    // Large members around a failing one, which fails only at its end: the one before it keeps
+    // its file, the one after it, written ahead of its turn meanwhile, never gets one and
+    // leaves nothing beside it.
+    const Bytes kLargeBefore = Noise(3 << 19), kLargeAfter = Noise(5 << 18);
+    cases.push_back(
+        {"LargeMembersAroundAFailingOne",
+         [=] {
+             TestPackage package = BuildPackage(kStub, {{"after.bin", kLargeAfter},
+                                                        {"bad.bin", Noise(3 << 19)},
+                                                        {"before.bin", kLargeBefore}});
+             PackageEntry bad = package.Record(2);
+             package.bytes[bad.offset + bad.compressedLength - 1] ^= 1;
+             package.FixCrc();
+             return package.bytes;
+         },
+         1,
+         Decompressing("bad.bin"),
+         {{"before.bin", std::string(kLargeBefore.begin(), kLargeBefore.end())}, {"bad.bin", ""}},
+         0,
+         1,
+         1});
     for (auto more : {ChangedByteCases, OneMemberCases, ReservedCodeCases, SignedCases})
         for (const HostileCase& c : more())
             cases.push_back(c);

@@ -22,12 +22,12 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
 // Opens a file in the three ways the installer asks for; anything else gives ERROR_NOT_SUPPORTED.
 // GENERIC_READ with OPEN_EXISTING opens a plain file (a link to one is followed) for reading,
-// to be mapped; a directory or anything else gives ERROR_ACCESS_DENIED. For writing: CREATE_NEW makes a new file and fails with ERROR_FILE_EXISTS when the name
-// is taken, by a link too: a link is never followed. OPEN_EXISTING with
-// FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without emptying it, or a link itself (its
-// handle takes no writes); anything else of that name, a directory or a FIFO, gives
-// ERROR_ACCESS_DENIED without being opened. Close the handle with CloseHandle, which reports a
-// failure to close (a full disk found then) as Windows does.
+// to be mapped; a directory or anything else gives ERROR_ACCESS_DENIED. For writing: CREATE_NEW
+// makes a new file and fails with ERROR_FILE_EXISTS when the name is taken, by a link too: a link
+// is never followed. OPEN_EXISTING with FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without
+// emptying it, or a link itself (its handle takes no writes); anything else of that name, a
+// directory or a FIFO, gives ERROR_ACCESS_DENIED without being opened. Close the handle with
+// CloseHandle, which reports a failure to close (a full disk found then) as Windows does.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -63,6 +63,12 @@ BOOL DeleteFileA(LPCSTR fileName);
 // Removes an empty directory; ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_DIRECTORY when
 // it is no directory (a link to one included: the link is not followed).
 BOOL RemoveDirectoryA(LPCSTR pathName);
+
+// The bytes free on the disk that holds the directory directoryName (each result may be null):
+// for this user, in all, and free in all.
+BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes);
 
 // The Windows folder of the machine, C:\windows; gives its length, or the size it needs.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);

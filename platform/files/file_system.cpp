@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -387,12 +388,36 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
         SetLastError(S_ISDIR(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    if (rename(from.c_str(), to.c_str()) != 0) {
-        SetLastError(WindowsErrorOf(errno));
+    // Without MOVEFILE_REPLACE_EXISTING, an entry made after the look above is not replaced.
+    int renamed = flags & MOVEFILE_REPLACE_EXISTING
+                      ? rename(from.c_str(), to.c_str())
+                      : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : WindowsErrorOf(errno));
         return FALSE;
     }
     NoteEntryChanged(from, false);
     NoteEntryChanged(to, true);
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes) {
+    std::string host;
+    if (!Map(directoryName, &host))
+        return FALSE;
+    struct statvfs disk;
+    if (statvfs(host.c_str(), &disk) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : WindowsErrorOf(errno));
+        return FALSE;
+    }
+    if (freeBytesAvailableToCaller != nullptr)
+        freeBytesAvailableToCaller->QuadPart = uint64_t(disk.f_bavail) * disk.f_frsize;
+    if (totalNumberOfBytes != nullptr)
+        totalNumberOfBytes->QuadPart = uint64_t(disk.f_blocks) * disk.f_frsize;
+    if (totalNumberOfFreeBytes != nullptr)
+        totalNumberOfFreeBytes->QuadPart = uint64_t(disk.f_bfree) * disk.f_frsize;
     return TRUE;
 }
 

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +53,9 @@ std::string Folded(const std::string& name) {
         c = FoldCase(c);
     return CharsToUtf8(chars);
 }
+
+// Files are created on several threads at once; the caches below are theirs in turn.
+std::recursive_mutex mappingLock;
 
 // The names of the directory searched last, by their folded form. Installing thousands of files
 // into one directory would otherwise read the whole directory again for every new file. The
@@ -211,6 +216,7 @@ bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
 }
 
 bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* error) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
     std::string base;
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
@@ -306,6 +312,7 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
 }
 
 std::string WindowsPathOf(const std::string& hostPath) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
     // A prefix not made yet has no drive but Z:, and is not made to find that out.
     std::string root = ConfiguredRoot() + "/dosdevices/";
     // One listing tells which drives there are; resolving all 26 names would walk the prefix's
@@ -345,6 +352,7 @@ std::string WindowsPathOf(const std::string& hostPath) {
 }
 
 void NoteEntryChanged(const std::string& hostPath, bool present) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
     size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos)
         return;
