@@ -58,9 +58,9 @@ bool ReadRecord(void* package, uint64_t position, unsigned char* bytes) {
     return ReadAt(static_cast<FILE*>(package), position, bytes, kEntrySize);
 }
 
-// Reads a member's stream into a buffer of its own and makes room for its inflated data. Gives
-// both null, for the member to fail, when the stream can't be read, the room can't be had, or the
-// member claims more than its stream can give.
+// Reads a member's stream into a buffer of its own, unless the queue maps it, and makes room for
+// its inflated data. Gives output null, for the member to fail, when the stream can't be read, the
+// room can't be had, or the member claims more than its stream can give.
 void ReadMember(FILE* package, const char* outputPath, uint32_t offset, uint32_t compressedLength,
                 uint32_t uncompressedLength, unsigned char** input, unsigned char** output) {
     *input = nullptr;
@@ -70,9 +70,16 @@ void ReadMember(FILE* package, const char* outputPath, uint32_t offset, uint32_t
     uint64_t outputSize = QueuedOutputRoom(outputPath, uncompressedLength);
     if (outputSize > SIZE_MAX)
         return;
-    *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
-    if (*input != nullptr && ReadAt(package, offset, *input, compressedLength))
-        *output = static_cast<unsigned char*>(malloc(size_t(outputSize)));
+    bool mapped = QueueMapsStream(outputPath, uncompressedLength);
+    if (!mapped) {
+        *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
+        if (*input == nullptr || !ReadAt(package, offset, *input, compressedLength)) {
+            free(*input);
+            *input = nullptr;
+            return;
+        }
+    }
+    *output = static_cast<unsigned char*>(malloc(size_t(outputSize)));
     if (*output == nullptr) {
         free(*input);
         *input = nullptr;
@@ -101,11 +108,11 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
     unsigned char* input;
     unsigned char* output;
     ReadMember(package, outputPath, offset, compressedLength, uncompressedLength, &input, &output);
-    QueueMember(outputPath, input, compressedLength, output, uncompressedLength);
+    QueueMember(outputPath, offset, input, compressedLength, output, uncompressedLength);
 }
 
 void ExtractAll(OpenPackage package, const char* installDir) {
-    LimitQueueMemory(package.end);
+    StartQueuedExtraction(package.mapping, package.end);
     RemoveCopiesOfEndedRuns(installDir);
     DirectoryWalk walk = {package.end};
     PackageEntry entry;
@@ -127,5 +134,7 @@ void ExtractAll(OpenPackage package, const char* installDir) {
                      entry.compressedLength);
     }
     EndPendingMembers();
+    if (package.mapping != nullptr)
+        CloseHandle(package.mapping);
     fclose(package.file);
 }

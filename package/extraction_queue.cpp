@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Streams are read from a read-only view of the package.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include "common/windows_api.h"
@@ -13,6 +15,7 @@ enum class Stage { kWaiting, kInflating, kInflated };
 
 struct QueuedMember {
     PathBuffer outputPath;
+    uint32_t offset;
     unsigned char* input;
     uint32_t compressedLength;
     unsigned char* output;
@@ -47,6 +50,7 @@ struct ExtractionQueue {
     uint64_t tail;
     uint64_t bytes;       // in the queue's buffers
     uint64_t limit;       // they may take, besides the largest member's due
+    HANDLE mapping;       // of the package, for the streams of drafted members
     uint64_t largest;     // the most one member's stream and twice its length have come to
     uint64_t unwritten;   // what the members queued and not yet written may take on the disk
     DWORD inflaters;      // threads started to inflate
@@ -65,6 +69,23 @@ constexpr uint32_t kDraftPieceBytes = 256u << 10;
 
 bool Drafted(const char* outputPath, uint32_t uncompressedLength) {
     return uncompressedLength >= kDraftedMemberBytes && CanDraftMember(outputPath);
+}
+
+// Views of a mapping start at multiples of Windows' allocation granularity.
+constexpr uint32_t kViewAlignment = 64u << 10;
+
+// A drafted member's stream, seen in a view of the package's mapping; view null when none could
+// be had.
+struct MappedStream {
+    void* view;
+    const unsigned char* stream;
+};
+
+MappedStream MapStream(uint32_t offset, uint32_t compressedLength) {
+    uint32_t start = offset - offset % kViewAlignment;
+    void* view = MapViewOfFile(queue.mapping, FILE_MAP_READ, 0, start,
+                               SIZE_T(offset - start) + compressedLength);
+    return {view, view != nullptr ? static_cast<unsigned char*>(view) + (offset - start) : nullptr};
 }
 
 // A member's data and the blocks and entry around them, on any file system.
@@ -90,14 +111,14 @@ bool Failed() {
 // data going to the member's draft a piece at a time as they come. The draft is made even for a
 // stream that fails, which is then read to its end, so that its turn tells the same failures
 // apart as a member inflated whole.
-bool InflateIntoDraft(QueuedMember& member) {
+bool InflateIntoDraft(QueuedMember& member, const unsigned char* input) {
     BeginMemberDraft(member.outputPath, &member.draft);
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK) {
         EndMemberDraft(&member.draft);
         return false;
     }
-    stream.next_in = member.input;
+    stream.next_in = input;
     stream.avail_in = member.compressedLength;
     uint64_t produced = 0;
     int status;
@@ -119,8 +140,14 @@ bool InflateIntoDraft(QueuedMember& member) {
 // Runs without the lock, on a member the calling thread has taken; skip only frees its buffers.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
-    if (!skip && member.input != nullptr && member.output != nullptr && member.drafted) {
-        good = InflateIntoDraft(member);
+    if (!skip && member.output != nullptr && member.drafted && member.input == nullptr) {
+        MappedStream mapped = MapStream(member.offset, member.compressedLength);
+        if (mapped.view != nullptr) {
+            good = InflateIntoDraft(member, mapped.stream);
+            UnmapViewOfFile(mapped.view);
+        }
+    } else if (!skip && member.input != nullptr && member.output != nullptr && member.drafted) {
+        good = InflateIntoDraft(member, member.input);
     } else if (!skip && member.input != nullptr && member.output != nullptr) {
         uLongf produced = uLongf(uint64_t(member.uncompressedLength) + 1);
         good =
@@ -248,8 +275,13 @@ void StartInflaterIfNeeded() {
 
 } // namespace
 
-void LimitQueueMemory(uint64_t bytes) {
-    queue.limit = bytes;
+void StartQueuedExtraction(HANDLE packageMapping, uint64_t packageBytes) {
+    queue.mapping = packageMapping;
+    queue.limit = packageBytes;
+}
+
+bool QueueMapsStream(const char* outputPath, uint32_t uncompressedLength) {
+    return queue.mapping != nullptr && Drafted(outputPath, uncompressedLength);
 }
 
 uint64_t QueuedOutputRoom(const char* outputPath, uint32_t uncompressedLength) {
@@ -284,11 +316,12 @@ bool ReserveQueueRoom(const char* outputPath, uint32_t compressedLength,
     return reserved;
 }
 
-void QueueMember(const char* outputPath, unsigned char* input, uint32_t compressedLength,
-                 unsigned char* output, uint32_t uncompressedLength) {
+void QueueMember(const char* outputPath, uint32_t offset, unsigned char* input,
+                 uint32_t compressedLength, unsigned char* output, uint32_t uncompressedLength) {
     EnterCriticalSection(&queue.lock);
     QueuedMember& member = Slot(queue.tail++);
     strcpy(member.outputPath, outputPath);
+    member.offset = offset;
     member.input = input;
     member.compressedLength = compressedLength;
     member.output = output;
@@ -328,6 +361,7 @@ MemberFileResult FinishQueuedMembers(PathBuffer path) {
     queue.failure = MemberFileResult::kWritten;
     queue.largest = 0;
     queue.limit = 0;
+    queue.mapping = nullptr;
     LeaveCriticalSection(&queue.lock);
     return result;
 }

@@ -15,10 +15,10 @@ const char kLongOwnPathMessage[] = "The path of this installer is longer than 25
 
 namespace {
 
-// Where the package that checks ends in the file at path, or 0 when none does. The file is
-// mapped rather than read: the check touches each byte once, and its threads share the pages
-// without a copy.
-uint32_t CheckedPackageEnd(const char* path) {
+// Where the package that checks ends in the file at path, or 0 when none does; its mapping in
+// *kept when it does. The file is mapped rather than read: the check touches each byte once,
+// its threads share the pages without a copy, and extraction maps large members again from it.
+uint32_t CheckedPackageEnd(const char* path, HANDLE* kept) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -27,8 +27,8 @@ uint32_t CheckedPackageEnd(const char* path) {
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
     uint64_t size = uint64_t(sizeHigh) << 32 | sizeLow;
     // No package reaches 2 GiB; past 4 GiB a 32-bit length would check only the file's start.
-    bool sized =
-        !(sizeLow == 0xFFFFFFFF && GetLastError() != ERROR_SUCCESS) && size <= kMaxFileSize;
+    // A failure gives a low half of all ones, which no size below 2 GiB has.
+    bool sized = sizeLow != 0xFFFFFFFF && size <= kMaxFileSize;
     // An empty file can't be mapped; it holds no package either.
     HANDLE mapping = sized && size > 0
                          ? CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
@@ -42,7 +42,9 @@ uint32_t CheckedPackageEnd(const char* path) {
         sized && (size == 0 || view != nullptr) && FindPackage(view, size, &span, ThreadedCrc32);
     if (view != nullptr)
         UnmapViewOfFile(view);
-    if (mapping != nullptr)
+    if (matches)
+        *kept = mapping;
+    else if (mapping != nullptr)
         CloseHandle(mapping);
     CloseHandle(file);
     return matches ? uint32_t(span.end) : 0;
@@ -56,19 +58,20 @@ OpenPackage VerifyPackage() {
     // A file that can't be named whole is not a damaged one: the user is told what is wrong.
     if (length >= MAX_PATH) {
         ShowError(kLongOwnPathMessage);
-        return {nullptr, 0};
+        return {nullptr, 0, nullptr};
     }
-    OpenPackage package = {nullptr, 0};
+    OpenPackage package = {nullptr, 0, nullptr};
     if (length > 0)
         package.file = OpenStream(ownPath, "rb");
     // Every read of the package is one large block or one record after a seek: a stream buffer
     // would only add a copy and a second read call to each.
     if (package.file != nullptr)
         setvbuf(package.file, nullptr, _IONBF, 0);
-    if (package.file != nullptr && (package.end = CheckedPackageEnd(ownPath)) != 0)
+    if (package.file != nullptr &&
+        (package.end = CheckedPackageEnd(ownPath, &package.mapping)) != 0)
         return package;
     ShowError(kDamagedPackageMessage);
     if (package.file != nullptr)
         fclose(package.file);
-    return {nullptr, 0};
+    return {nullptr, 0, nullptr};
 }

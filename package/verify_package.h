@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "common/windows_api.h"
+
 // What the user is told about an installer file that can't be trusted.
 extern const char kDamagedPackageMessage[];
 // And about one whose path is too long to be opened: a MAX_PATH buffer can't hold it.
@@ -13,6 +15,7 @@ extern const char kLongOwnPathMessage[];
 struct OpenPackage {
     FILE* file;
     uint32_t end;
+    HANDLE mapping; // of the whole file, read-only (mapped_file.h)
 };
 
 // Opens the running executable and checks the CRC-32 of its package. Gives the open package when

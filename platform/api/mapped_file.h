@@ -14,7 +14,9 @@
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
                           DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
 
-// A view of the whole mapped file (FILE_MAP_READ, offset 0, numberOfBytesToMap 0), or null.
+// A read-only view (FILE_MAP_READ) of numberOfBytesToMap bytes from the offset, which must be a
+// multiple of 64 KiB (ERROR_MAPPED_ALIGNMENT), up to the end of the file when it is 0; null with
+// ERROR_ACCESS_DENIED for a view that reaches past the file's end.
 LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
                      DWORD fileOffsetLow, SIZE_T numberOfBytesToMap);
 

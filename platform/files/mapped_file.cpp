@@ -27,6 +27,9 @@ private:
     size_t size_;
 };
 
+// Windows' allocation granularity, where every view starts.
+constexpr uint64_t kViewAlignment = 64u << 10;
+
 // munmap needs a view's length, which UnmapViewOfFile is not given.
 std::mutex viewsLock;
 std::map<const void*, size_t> views;
@@ -72,18 +75,30 @@ LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHi
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (desiredAccess != FILE_MAP_READ || fileOffsetHigh != 0 || fileOffsetLow != 0 ||
-        numberOfBytesToMap != 0) {
+    if (desiredAccess != FILE_MAP_READ) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    void* view = mmap(nullptr, mapping->size(), PROT_READ, MAP_PRIVATE, mapping->descriptor(), 0);
+    uint64_t offset = uint64_t(fileOffsetHigh) << 32 | fileOffsetLow;
+    if (offset % kViewAlignment != 0) {
+        SetLastError(ERROR_MAPPED_ALIGNMENT);
+        return nullptr;
+    }
+    size_t size = numberOfBytesToMap;
+    if (offset > mapping->size() || (size == 0 && offset == mapping->size()) ||
+        size > mapping->size() - offset) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (size == 0)
+        size = size_t(mapping->size() - offset);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapping->descriptor(), off_t(offset));
     if (view == MAP_FAILED) {
         SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : WindowsErrorOf(errno));
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(viewsLock);
-    views[view] = mapping->size();
+    views[view] = size;
     return view;
 }
 
