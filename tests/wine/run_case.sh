@@ -7,7 +7,8 @@
 # with TRAWLIX_WINE_TEMPLATE (from make_template.sh), TRAWLIX_WINE_RUNS (a folder for the runs),
 # TRAWLIX_INSTALLER, TRAWLIX_DRIVER (dialog_driver.exe), TRAWLIX_PLANTED_DLL, TRAWLIX_SAMPLE_DIR,
 # TRAWLIX_LICENSE_TEXT, TRAWLIX_POSIX_REFERENCE (the POSIX build's posix-reference-install),
-# TRAWLIX_LINK_TARGETS (link_targets.exe) and TRAWLIX_PRODUCT_TABLES (the build's product-tables)
+# TRAWLIX_LINK_TARGETS (link_targets.exe), TRAWLIX_PRODUCT_TABLES (the build's product-tables),
+# TRAWLIX_PACK and TRAWLIX_STUB (the packer and the installer without a package)
 # in the environment. A run's folder is kept only when the case fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -255,6 +256,29 @@ case_signed_damaged() {
         'message=An error has been detected in the install file!\nInstallation aborted.\n'
     expect_exit 0
     expect_untouched
+}
+
+# Members of a megabyte and more are written beside their names while the others go on, and take
+# their names in their turn: over an older copy too, with nothing of the run left beside them.
+case_large_members() {
+    local payload=$run/payload installer=$run/large/Trawlix-Setup.exe
+    mkdir -p "$payload" "$run/large"
+    cp "$TRAWLIX_SAMPLE_DIR"/* "$payload/"
+    head -c 3145728 /dev/urandom >"$payload/large1.bin"
+    seq 1 400000 >"$payload/large2.txt"
+    "$TRAWLIX_PACK" create -o "$installer" --stub "$TRAWLIX_STUB" "$payload"/* >"$run/pack.out" 2>&1 ||
+        { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
+    mkdir -p "$drive_c/Trawlix"
+    echo "an older copy" >"$drive_c/Trawlix/large2.txt"
+    run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 \
+        dialog=replace ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_same_file "$payload/large1.bin" "$drive_c/Trawlix/large1.bin"
+    expect_same_file "$payload/large2.txt" "$drive_c/Trawlix/large2.txt"
+    local left
+    left=$(find "$drive_c/Trawlix" -name '~trawlix-setup-*')
+    [ -z "$left" ] || fail "the run left its copies behind: $left"
 }
 
 # The links under a prefix's users folder as Wine's own shell link object reads them (one a line:
