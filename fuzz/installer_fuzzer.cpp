@@ -101,6 +101,7 @@ void RunInstaller() {
     trackingStreams = false;
     while (!openStreams.empty())
         fclose(*openStreams.begin());
+    CloseFileMappingsForTesting();
 }
 
 // Makes the CRC-32 right where the installer looks for it: in front of the signature of a signed

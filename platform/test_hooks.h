@@ -97,3 +97,7 @@ void LimitThreadsForTesting(int count);
 // null restores the real end.
 typedef void (*ExitProcessHook)(unsigned exitCode);
 void SetExitProcessHookForTesting(ExitProcessHook hook);
+
+// Closes the file mappings still open, as the end of a process would, for a run ended by the hook
+// above inside one process.
+void CloseFileMappingsForTesting();

@@ -6,18 +6,47 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
+#include "platform/api/threads.h"
 #include "platform/files/file_handle.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "platform/test_hooks.h"
+#endif
 
 namespace {
 
 // A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
 // on Windows.
+class FileMapping;
+
+// munmap needs a view's length, which UnmapViewOfFile is not given.
+std::mutex viewsLock;
+std::map<const void*, size_t> views;
+#ifdef TRAWLIX_TEST_HOOKS
+std::set<FileMapping*> openMappings; // under viewsLock
+#endif
+
 class FileMapping : public KernelObject {
 public:
-    FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {}
-    int descriptor() const { return descriptor_; }
-    size_t size() const { return size_; }
+    FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {
+#ifdef TRAWLIX_TEST_HOOKS
+        std::lock_guard<std::mutex> hold(viewsLock);
+        openMappings.insert(this);
+#endif
+    }
+#ifdef TRAWLIX_TEST_HOOKS
+    ~FileMapping() override {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        openMappings.erase(this);
+    }
+#endif
+    int descriptor() const {
+        return descriptor_;
+    }
+    size_t size() const {
+        return size_;
+    }
     unsigned long Close() override {
         return close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
     }
@@ -29,10 +58,6 @@ private:
 
 // Windows' allocation granularity, where every view starts.
 constexpr uint64_t kViewAlignment = 64u << 10;
-
-// munmap needs a view's length, which UnmapViewOfFile is not given.
-std::mutex viewsLock;
-std::map<const void*, size_t> views;
 
 } // namespace
 
@@ -117,3 +142,15 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress) {
     munmap(const_cast<void*>(baseAddress), size);
     return TRUE;
 }
+
+#ifdef TRAWLIX_TEST_HOOKS
+void CloseFileMappingsForTesting() {
+    std::set<FileMapping*> open;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        open = openMappings;
+    }
+    for (FileMapping* mapping : open)
+        CloseHandle(static_cast<KernelObject*>(mapping));
+}
+#endif
