@@ -8,6 +8,7 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -60,9 +61,11 @@ std::recursive_mutex mappingLock;
 // The names of the directory searched last, by their folded form. Installing thousands of files
 // into one directory would otherwise read the whole directory again for every new file. The
 // listing holds while the directory's change and modification times stay as they were when it
-// was read, or when this process last added to it itself.
+// was read, or when this process last changed it itself: then its own open descriptor gives them
+// again, without a walk of the path.
 struct Listing {
     std::string dir;
+    int descriptor = -1; // of the directory read, whose stamp a change of ours takes again
     struct stat stamp = {};
     std::unordered_map<std::string, std::string> names;
 };
@@ -74,6 +77,13 @@ bool SameStamp(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+void ForgetListing() {
+    if (listing.descriptor >= 0)
+        close(listing.descriptor);
+    listing.descriptor = -1;
+    listing.dir.clear();
+}
+
 bool ReadListing(const std::string& dir) {
     struct stat stamp;
     if (stat(dir.c_str(), &stamp) != 0)
@@ -83,7 +93,17 @@ bool ReadListing(const std::string& dir) {
     DIR* entries = opendir(dir.c_str());
     if (entries == nullptr)
         return false;
+    ForgetListing();
+    // The stamp is the read directory's own, taken before its names are.
+    int descriptor = fcntl(dirfd(entries), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0 || fstat(descriptor, &stamp) != 0) {
+        if (descriptor >= 0)
+            close(descriptor);
+        closedir(entries);
+        return false;
+    }
     listing.dir = dir;
+    listing.descriptor = descriptor;
     listing.stamp = stamp;
     listing.names.clear();
     while (const dirent* entry = readdir(entries))
@@ -358,8 +378,8 @@ void NoteEntryChanged(const std::string& hostPath, bool present) {
         return;
     std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
     struct stat stamp;
-    if (listing.dir != dir || stat(dir.c_str(), &stamp) != 0) {
-        listing.dir.clear();
+    if (listing.dir != dir || fstat(listing.descriptor, &stamp) != 0) {
+        ForgetListing();
         return;
     }
     std::string name = hostPath.substr(slash + 1);
