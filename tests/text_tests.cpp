@@ -37,6 +37,8 @@ TEST(AnsiCodePage, IsWhatThePrefixsRegistryNamesElse1252) {
         // A lead byte with nothing after it.
         {"932", 932, "a\x82", "a\uFFFD", "", ""},
         {"65001", 65001, "Pr\xC3\xBC", "Prü", "Проверка", "Проверка"},
+        // EBCDIC, whose ASCII bytes are other characters.
+        {"500", 500, "Ab\\", "\u00A0\u00C2*", "Ab", "\xC1\x82"},
         // A value Windows would not hold, or a code page iconv does not know: 1252.
         {"garbage", 1252, "\xFC", "ü", "я", "?"},
         {"9", 1252, "\xFC", "ü", "я", "?"},

@@ -49,6 +49,12 @@ std::string RealPath(const std::string& path) {
 
 // Windows matches names without regard to case for every letter it has.
 std::string Folded(const std::string& name) {
+    std::string folded = name;
+    size_t at = 0;
+    for (; at < folded.size() && (unsigned char)folded[at] < 0x80; ++at)
+        folded[at] = char(FoldCase(char32_t(folded[at])));
+    if (at == folded.size())
+        return folded;
     std::u32string chars = Utf8ToChars(name);
     for (char32_t& c : chars)
         c = FoldCase(c);

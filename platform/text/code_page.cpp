@@ -85,6 +85,10 @@ public:
         return chars;
     }
 
+    // Whether every ASCII byte stands for its own character, so that text of them alone reads the
+    // same in UTF-8.
+    bool keepsAscii() const { return keepsAscii_; }
+
     std::string Encode(const std::u32string& chars) const {
         std::string text;
         for (char32_t c : chars) {
@@ -118,6 +122,8 @@ private:
             if (stop == EINVAL)
                 singleByte_ = false;
             bytes_[b] = made == sizeof(wchar_t) ? char32_t(decoded[0]) : char32_t(b);
+            if (b < 0x80 && (stop != 0 || made != sizeof(wchar_t) || decoded[0] != wchar_t(b)))
+                keepsAscii_ = false;
         }
         if (singleByte_)
             for (int b = 255; b >= 0; --b)
@@ -128,9 +134,17 @@ private:
     iconv_t toChars_;
     iconv_t fromChars_;
     bool singleByte_ = true;
+    bool keepsAscii_ = true;
     char32_t bytes_[256] = {};
     std::unordered_map<char32_t, uint8_t> byteOf_;
 };
+
+bool IsAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
 
 // The code page of the prefix used last; iconv's converters are not shared between threads.
 std::mutex guard;
@@ -173,6 +187,11 @@ std::string CharsToAnsi(const std::u32string& chars) {
 }
 
 std::string AnsiToUtf8(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (Current().keepsAscii() && IsAscii(text))
+            return text;
+    }
     return CharsToUtf8(AnsiToChars(text));
 }
 
