@@ -54,8 +54,49 @@ bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
            (size == 0 || fread(buffer, size, 1, file) == 1);
 }
 
+// The walk reads the directory from its end backwards, and the members' streams lie back to back
+// in the same order: each read comes from a block read once, ending where the first read that
+// needed it ends, so a run of records or small streams costs one read call. A read that the block
+// can't give is made on its own, so a failure is the one that read alone would have met.
+struct BackwardReader {
+    FILE* file;
+    unsigned char* block;
+    size_t capacity;
+    uint64_t start;
+    size_t length;
+};
+
+bool ReadBackward(BackwardReader* reader, uint64_t position, void* buffer, size_t size) {
+    if (size == 0 || size > reader->capacity)
+        return ReadAt(reader->file, position, buffer, size);
+    if (position < reader->start || position + size > reader->start + reader->length) {
+        uint64_t end = position + size;
+        uint64_t start = end > reader->capacity ? end - reader->capacity : 0;
+        reader->length = 0;
+        if (!ReadAt(reader->file, start, reader->block, size_t(end - start)))
+            return ReadAt(reader->file, position, buffer, size);
+        reader->start = start;
+        reader->length = size_t(end - start);
+    }
+    memcpy(buffer, reader->block + (position - reader->start), size);
+    return true;
+}
+
+unsigned char recordBlock[1024 * kEntrySize];
+unsigned char streamBlock[1024 * 1024];
+BackwardReader records = {nullptr, recordBlock, sizeof recordBlock, 0, 0};
+BackwardReader streams = {nullptr, streamBlock, sizeof streamBlock, 0, 0};
+
+void ReadFrom(BackwardReader* reader, FILE* file) {
+    if (reader->file != file) {
+        reader->file = file;
+        reader->length = 0;
+    }
+}
+
 bool ReadRecord(void* package, uint64_t position, unsigned char* bytes) {
-    return ReadAt(static_cast<FILE*>(package), position, bytes, kEntrySize);
+    ReadFrom(&records, static_cast<FILE*>(package));
+    return ReadBackward(&records, position, bytes, kEntrySize);
 }
 
 // Reads a member's stream into a buffer of its own, unless the queue maps it, and makes room for
@@ -73,7 +114,8 @@ void ReadMember(FILE* package, const char* outputPath, uint32_t offset, uint32_t
     bool mapped = QueueMapsStream(outputPath, uncompressedLength);
     if (!mapped) {
         *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
-        if (*input == nullptr || !ReadAt(package, offset, *input, compressedLength)) {
+        ReadFrom(&streams, package);
+        if (*input == nullptr || !ReadBackward(&streams, offset, *input, compressedLength)) {
             free(*input);
             *input = nullptr;
             return;
@@ -137,4 +179,6 @@ void ExtractAll(OpenPackage package, const char* installDir) {
     if (package.mapping != nullptr)
         CloseHandle(package.mapping);
     fclose(package.file);
+    ReadFrom(&records, nullptr);
+    ReadFrom(&streams, nullptr);
 }
