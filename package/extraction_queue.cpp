@@ -230,7 +230,7 @@ DWORD WINAPI WritingThread(LPVOID) {
         if (queue.nextToInflate == queue.head) {
             InflateNext();
             // The members behind one that waited for its turn may be taken now.
-            if (queue.nextToInflate != queue.tail)
+            if (queue.nextToInflate != queue.tail && Slot(queue.head).waitsForTurn)
                 WakeConditionVariable(&queue.toInflate);
         }
         while (Slot(queue.head).stage != Stage::kInflated)

@@ -75,3 +75,9 @@ OpenPackage VerifyPackage() {
         fclose(package.file);
     return {nullptr, 0, nullptr};
 }
+
+void ClosePackage(OpenPackage package) {
+    if (package.mapping != nullptr)
+        CloseHandle(package.mapping);
+    fclose(package.file);
+}

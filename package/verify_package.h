@@ -25,3 +25,6 @@ struct OpenPackage {
 // that can't be had or a short read all count as a failed check; a path that doesn't fit in
 // MAX_PATH is told with kLongOwnPathMessage instead.
 OpenPackage VerifyPackage();
+
+// Closes what VerifyPackage opened.
+void ClosePackage(OpenPackage package);

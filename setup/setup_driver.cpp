@@ -10,6 +10,16 @@
 #include "setup/install_location.h"
 #include "common/setup_options.h"
 
+namespace {
+
+// A run that ends before extraction releases what the check opened.
+int EndBeforeExtraction(OpenPackage package) {
+    ClosePackage(package);
+    return 0;
+}
+
+} // namespace
+
 int SetupDriver(HINSTANCE instance) {
     moduleInstance = instance;
     CopyPath(setupOptions.installDir, kDefaultInstallDir);
@@ -20,15 +30,15 @@ int SetupDriver(HINSTANCE instance) {
 
     INT_PTR accepted = ShowDialog(IDD_LICENSE, LicenseDialogProc);
     if (accepted == 0)
-        return 0;
+        return EndBeforeExtraction(package);
     // A licence that was never on screen was never accepted.
     if (accepted == -1) {
         ShowError(kNoDialogMessage);
-        return 0;
+        return EndBeforeExtraction(package);
     }
 
     if (!ChooseInstallLocation())
-        return 0;
+        return EndBeforeExtraction(package);
 
     ExtractAll(package, setupOptions.installDir);
 
