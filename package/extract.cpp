@@ -59,22 +59,22 @@ bool ReadAt(FILE* file, uint64_t position, void* buffer, size_t size) {
 // needed it ends, so a run of records or small streams costs one read call. A read that the block
 // can't give is made on its own, so a failure is the one that read alone would have met.
 struct BackwardReader {
-    FILE* file;
     unsigned char* block;
     size_t capacity;
     uint64_t start;
     size_t length;
 };
 
-bool ReadBackward(BackwardReader* reader, uint64_t position, void* buffer, size_t size) {
+bool ReadBackward(BackwardReader* reader, FILE* file, uint64_t position, void* buffer,
+                  size_t size) {
     if (size == 0 || size > reader->capacity)
-        return ReadAt(reader->file, position, buffer, size);
+        return ReadAt(file, position, buffer, size);
     if (position < reader->start || position + size > reader->start + reader->length) {
         uint64_t end = position + size;
         uint64_t start = end > reader->capacity ? end - reader->capacity : 0;
         reader->length = 0;
-        if (!ReadAt(reader->file, start, reader->block, size_t(end - start)))
-            return ReadAt(reader->file, position, buffer, size);
+        if (!ReadAt(file, start, reader->block, size_t(end - start)))
+            return ReadAt(file, position, buffer, size);
         reader->start = start;
         reader->length = size_t(end - start);
     }
@@ -84,19 +84,17 @@ bool ReadBackward(BackwardReader* reader, uint64_t position, void* buffer, size_
 
 unsigned char recordBlock[1024 * kEntrySize];
 unsigned char streamBlock[1024 * 1024];
-BackwardReader records = {nullptr, recordBlock, sizeof recordBlock, 0, 0};
-BackwardReader streams = {nullptr, streamBlock, sizeof streamBlock, 0, 0};
+BackwardReader records;
+BackwardReader streams;
 
-void ReadFrom(BackwardReader* reader, FILE* file) {
-    if (reader->file != file) {
-        reader->file = file;
-        reader->length = 0;
-    }
+// Each extraction starts with empty blocks: nothing read from another file is ever served.
+void StartReading() {
+    records = {recordBlock, sizeof recordBlock, 0, 0};
+    streams = {streamBlock, sizeof streamBlock, 0, 0};
 }
 
 bool ReadRecord(void* package, uint64_t position, unsigned char* bytes) {
-    ReadFrom(&records, static_cast<FILE*>(package));
-    return ReadBackward(&records, position, bytes, kEntrySize);
+    return ReadBackward(&records, static_cast<FILE*>(package), position, bytes, kEntrySize);
 }
 
 // Reads a member's stream into a buffer of its own, unless the queue maps it, and makes room for
@@ -114,8 +112,8 @@ void ReadMember(FILE* package, const char* outputPath, uint32_t offset, uint32_t
     bool mapped = QueueMapsStream(outputPath, uncompressedLength);
     if (!mapped) {
         *input = static_cast<unsigned char*>(malloc(size_t(compressedLength) + 1));
-        ReadFrom(&streams, package);
-        if (*input == nullptr || !ReadBackward(&streams, offset, *input, compressedLength)) {
+        if (*input == nullptr ||
+            !ReadBackward(&streams, package, offset, *input, compressedLength)) {
             free(*input);
             *input = nullptr;
             return;
@@ -155,6 +153,7 @@ void ExtractEntry(FILE* package, const char* outputPath, uint32_t offset,
 
 void ExtractAll(OpenPackage package, const char* installDir) {
     StartQueuedExtraction(package.mapping, package.end);
+    StartReading();
     RemoveCopiesOfEndedRuns(installDir);
     DirectoryWalk walk = {package.end};
     PackageEntry entry;
@@ -176,9 +175,5 @@ void ExtractAll(OpenPackage package, const char* installDir) {
                      entry.compressedLength);
     }
     EndPendingMembers();
-    if (package.mapping != nullptr)
-        CloseHandle(package.mapping);
-    fclose(package.file);
-    ReadFrom(&records, nullptr);
-    ReadFrom(&streams, nullptr);
+    ClosePackage(package);
 }

@@ -67,8 +67,10 @@ struct ExtractionQueue {
 constexpr uint32_t kDraftedMemberBytes = 1u << 20;
 constexpr uint32_t kDraftPieceBytes = 256u << 10;
 
+// A draft's stream is seen in a view of the package's mapping, so there must be one.
 bool Drafted(const char* outputPath, uint32_t uncompressedLength) {
-    return uncompressedLength >= kDraftedMemberBytes && CanDraftMember(outputPath);
+    return queue.mapping != nullptr && uncompressedLength >= kDraftedMemberBytes &&
+           CanDraftMember(outputPath);
 }
 
 // Views of a mapping start at multiples of Windows' allocation granularity.
@@ -140,14 +142,12 @@ bool InflateIntoDraft(QueuedMember& member, const unsigned char* input) {
 // Runs without the lock, on a member the calling thread has taken; skip only frees its buffers.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
-    if (!skip && member.output != nullptr && member.drafted && member.input == nullptr) {
+    if (!skip && member.output != nullptr && member.drafted) {
         MappedStream mapped = MapStream(member.offset, member.compressedLength);
         if (mapped.view != nullptr) {
             good = InflateIntoDraft(member, mapped.stream);
             UnmapViewOfFile(mapped.view);
         }
-    } else if (!skip && member.input != nullptr && member.output != nullptr && member.drafted) {
-        good = InflateIntoDraft(member, member.input);
     } else if (!skip && member.input != nullptr && member.output != nullptr) {
         uLongf produced = uLongf(uint64_t(member.uncompressedLength) + 1);
         good =
@@ -281,7 +281,7 @@ void StartQueuedExtraction(HANDLE packageMapping, uint64_t packageBytes) {
 }
 
 bool QueueMapsStream(const char* outputPath, uint32_t uncompressedLength) {
-    return queue.mapping != nullptr && Drafted(outputPath, uncompressedLength);
+    return Drafted(outputPath, uncompressedLength);
 }
 
 uint64_t QueuedOutputRoom(const char* outputPath, uint32_t uncompressedLength) {

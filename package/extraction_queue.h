@@ -13,7 +13,7 @@
 // turn on one thread would have left. Only the extracting thread shows a failure.
 //
 // Memory: the queue holds members whose buffers add up to at most what the integrity check could
-// have held for the whole file (see LimitQueueMemory) or the largest member's stream and twice
+// have held for the whole file (see StartQueuedExtraction) or the largest member's stream and twice
 // its length, whichever is more; or one member alone however large. A member takes its stream and
 // its output room, and gives its stream's share back once inflated. One queue, with
 // its threads, serves the whole process, one extraction at a time.

@@ -181,12 +181,12 @@ MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft, bo
     MemberFileResult result = MemberFileResult::kNotCreated;
     DWORD error = GetLastError();
     if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && MayReplace(outputPath)) {
-        result = !draft->written ? MemberFileResult::kNotWritten
-                 : MoveFileExA(draft->temporary, outputPath, MOVEFILE_REPLACE_EXISTING)
-                     ? MemberFileResult::kWritten
-                     : MemberFileResult::kNotCreated;
-        if (result == MemberFileResult::kWritten)
+        if (!draft->written) {
+            result = MemberFileResult::kNotWritten;
+        } else if (MoveFileExA(draft->temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
             draft->temporary[0] = '\0';
+            result = MemberFileResult::kWritten;
+        }
     }
     DiscardMemberDraft(draft);
     return result;

@@ -1,6 +1,6 @@
-// A file's bytes seen in memory: a read-only mapping of a whole file, as Windows' file mapping
-// objects give it. The pages are the file system's own, read when first touched, so a large
-// file is looked at without a copy.
+// A file's bytes seen in memory: a read-only mapping of a whole file and views of any part of
+// it, as Windows' file mapping objects give them. The pages are the file system's own, read when
+// first touched, so a large file is looked at without a copy.
 #pragma once
 
 #include "platform/api/win_types.h"

@@ -16,8 +16,6 @@
 
 namespace {
 
-// A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
-// on Windows.
 class FileMapping;
 
 // munmap needs a view's length, which UnmapViewOfFile is not given.
@@ -27,6 +25,8 @@ std::map<const void*, size_t> views;
 std::set<FileMapping*> openMappings; // under viewsLock
 #endif
 
+// A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
+// on Windows.
 class FileMapping : public KernelObject {
 public:
     FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {
