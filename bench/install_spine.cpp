@@ -6,9 +6,9 @@
 #include <stdlib.h>
 
 #include "package/extract.h"
-#include "platform/api/module.h"
-#include "platform/test_hooks.h"
-#include "platform/files/windows_path.h"
+#include "posix/api/module.h"
+#include "posix/test_hooks.h"
+#include "posix/files/windows_path.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -2,7 +2,7 @@
 //
 // The installer calls Windows by its own names, arguments and results. On the Windows build this
 // header is the Windows headers and nothing else; on the POSIX build it declares our stand-ins for
-// exactly the operations and constants the installer uses, implemented under platform/.
+// exactly the operations and constants the installer uses, implemented under posix/.
 //
 // C stdio is used directly, except for opening: a Windows path has to be mapped before the host
 // can open it, so every open goes through OpenStream.
@@ -21,14 +21,14 @@ inline FILE* OpenStream(const char* path, const char* mode) {
     return fopen(path, mode);
 }
 #else
-#include "platform/api/win_types.h"
-#include "platform/api/module.h"
-#include "platform/api/threads.h"
-#include "platform/api/file_system.h"
-#include "platform/api/mapped_file.h"
-#include "platform/api/dialogs.h"
-#include "platform/api/text.h"
-#include "platform/api/com.h"
-#include "platform/api/shell.h"
-#include "platform/api/registry.h"
+#include "posix/api/win_types.h"
+#include "posix/api/module.h"
+#include "posix/api/threads.h"
+#include "posix/api/file_system.h"
+#include "posix/api/mapped_file.h"
+#include "posix/api/dialogs.h"
+#include "posix/api/text.h"
+#include "posix/api/com.h"
+#include "posix/api/shell.h"
+#include "posix/api/registry.h"
 #endif

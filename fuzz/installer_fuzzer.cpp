@@ -19,7 +19,7 @@
 #include "package/extract.h"
 #include "package/package_format.h"
 #include "package/package_span.h"
-#include "platform/test_hooks.h"
+#include "posix/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "package/member_name.h"
 
-#include "platform/api/windows_names.h"
+#include "posix/api/windows_names.h"
 
 #include <string.h>
 

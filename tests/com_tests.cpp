@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/api/com.h"
-#include "platform/api/text.h"
-#include "platform/test_hooks.h"
+#include "posix/api/com.h"
+#include "posix/api/text.h"
+#include "posix/test_hooks.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/test_machine.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs/dialog_model.h"
-#include "platform/text/utf16.h"
-#include "platform/api/dialogs.h"
+#include "posix/dialogs/dialog_model.h"
+#include "posix/text/utf16.h"
+#include "posix/api/dialogs.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/file_system.h"
+#include "posix/api/file_system.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,8 +13,8 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "platform/test_hooks.h"
-#include "platform/files/windows_path.h"
+#include "posix/test_hooks.h"
+#include "posix/files/windows_path.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/install_location.h"

@@ -11,7 +11,7 @@
 
 #include "common/product_files.h"
 #include "package/extract.h"
-#include "platform/test_hooks.h"
+#include "posix/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"

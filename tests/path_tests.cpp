@@ -12,7 +12,7 @@
 #include "common/paths.h"
 #include "common/windows_api.h"
 #include "package/member_name.h"
-#include "platform/files/windows_path.h"
+#include "posix/files/windows_path.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
 

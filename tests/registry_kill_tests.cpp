@@ -16,7 +16,7 @@
 
 #include "common/windows_api.h"
 #include "desktop/registry_entries.h"
-#include "platform/registry/wine_registry_file.h"
+#include "posix/registry/wine_registry_file.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/windows_api.h"
-#include "platform/dialogs/dialog_template.h"
-#include "platform/process/resource_file.h"
+#include "posix/dialogs/dialog_template.h"
+#include "posix/process/resource_file.h"
 #include "resources/window_styles.h"
 #include "resources/resource_ids.h"
 #include "tests/dialog_tables.h"

@@ -1,8 +1,8 @@
 // The shortcut file encoder against the field layout of the Shell Link format.
 #include <gtest/gtest.h>
 
-#include "platform/api/com.h"
-#include "platform/shell/shell_link_file.h"
+#include "posix/api/com.h"
+#include "posix/shell/shell_link_file.h"
 #include "tests/support/shell_link_reader.h"
 
 namespace {

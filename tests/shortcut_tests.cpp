@@ -10,7 +10,7 @@
 
 #include "common/paths.h"
 #include "desktop/shortcuts.h"
-#include "platform/test_hooks.h"
+#include "posix/test_hooks.h"
 #include "common/setup_options.h"
 #include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"

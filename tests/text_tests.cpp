@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/api/text.h"
-#include "platform/text/case_fold.h"
-#include "platform/text/code_page.h"
-#include "platform/text/utf16.h"
+#include "posix/api/text.h"
+#include "posix/text/case_fold.h"
+#include "posix/text/code_page.h"
+#include "posix/text/utf16.h"
 #include "tests/support/test_machine.h"
 
 namespace {

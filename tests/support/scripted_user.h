@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test_hooks.h"
+#include "posix/test_hooks.h"
 
 class ScriptedUser {
 public:

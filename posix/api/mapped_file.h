@@ -1,0 +1,24 @@
+// A file's bytes seen in memory: a read-only mapping of a whole file and views of any part of
+// it, as Windows' file mapping objects give them. The pages are the file system's own, read when
+// first touched, so a large file is looked at without a copy.
+#pragma once
+
+#include "posix/api/win_types.h"
+
+#define PAGE_READONLY 0x02
+#define FILE_MAP_READ 0x0004
+
+// A mapping of an open file (opened with GENERIC_READ), in the one way the installer asks for:
+// PAGE_READONLY, no name, maximumSize 0 (the whole file). An empty file can't be mapped
+// (ERROR_FILE_INVALID). The mapping holds the file open until CloseHandle of both.
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                          DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
+
+// A read-only view (FILE_MAP_READ) of numberOfBytesToMap bytes from the offset, which must be a
+// multiple of 64 KiB (ERROR_MAPPED_ALIGNMENT), up to the end of the file when it is 0; null with
+// ERROR_ACCESS_DENIED for a view that reaches past the file's end.
+LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
+                     DWORD fileOffsetLow, SIZE_T numberOfBytesToMap);
+
+// Ends a view that MapViewOfFile gave; anything else gives ERROR_INVALID_ADDRESS.
+BOOL UnmapViewOfFile(LPCVOID baseAddress);

@@ -1,0 +1,44 @@
+// Process and module: the executable's own path, its resources, and the immediate end.
+#pragma once
+
+#include "posix/api/win_types.h"
+
+// The path of the running executable as a Windows path (its Z: form); module must be null.
+// Returns the length copied, or size when the path was cut to fit (NUL-terminated when size > 0).
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+// With a null name, the handle of the executable itself; any other name gives null.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+
+// Resources come from the compiled resource file linked into the executable. Names and types are
+// either MAKEINTRESOURCEA ids or strings, matched without regard to case as on Windows.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL resourceData);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+
+#define RT_ICON MAKEINTRESOURCEA(3)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+#define RT_GROUP_ICON MAKEINTRESOURCEA(14)
+
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+
+// The host's id of this process.
+DWORD GetCurrentProcessId();
+
+#define SYNCHRONIZE 0x00100000L
+
+// A handle on the process of that id while it runs (close it with CloseHandle); null with
+// ERROR_INVALID_PARAMETER when no such process exists, or ERROR_ACCESS_DENIED when it runs as
+// someone this process may not look at. Only SYNCHRONIZE access is supported.
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+
+// Ends the process at once with exitCode: no exit handlers run and stdio is not flushed.
+[[noreturn]] void ExitProcess(UINT exitCode);
+
+// Sets up the heap the way the installer uses it; this platform's main calls it before WinMain.
+void PrepareProcessHeap();
+
+// The installer's entry function; this platform's main calls it with the executable's handle.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -1,0 +1,386 @@
+// The Windows dialog calls over the dialog model. A dialog's window handle is the address of its
+// open record, a control's the address of its Control, and the desktop's that of a static
+// object standing for the terminal.
+#include "posix/api/dialogs.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "posix/dialogs/dialog_model.h"
+#include "posix/dialogs/dialog_loader.h"
+#include "posix/dialogs/terminal_screen.h"
+#include "posix/text/code_page.h"
+#include "posix/text/utf16.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "posix/test_hooks.h"
+#endif
+
+namespace {
+
+struct OpenDialog {
+    DialogModel model;
+    DLGPROC procedure;
+    bool messageBox;
+};
+
+// Bottom first; the last one has the keyboard.
+std::vector<OpenDialog*> openDialogs;
+#ifdef TRAWLIX_TEST_HOOKS
+std::function<void(TestDialog&)> testDriver;
+std::optional<RECT> desktopOverride;
+#endif
+char desktopWindow;
+
+// Cells of a desktop that no terminal measures, while a test driver stands in for one.
+constexpr RECT kDriverDesktop = {0, 0, 100, 34};
+
+// A test driver stands in for the terminal; only the test build can have one.
+bool Driven() {
+#ifdef TRAWLIX_TEST_HOOKS
+    return bool(testDriver);
+#else
+    return false;
+#endif
+}
+
+HWND HandleOf(OpenDialog* dialog) {
+    return reinterpret_cast<HWND>(dialog);
+}
+
+OpenDialog* DialogOf(HWND window) {
+    for (OpenDialog* dialog : openDialogs)
+        if (HandleOf(dialog) == window)
+            return dialog;
+    return nullptr;
+}
+
+Control* ControlOf(HWND window) {
+    for (OpenDialog* dialog : openDialogs)
+        for (Control& control : dialog->model.controls())
+            if (reinterpret_cast<HWND>(&control) == window)
+                return &control;
+    return nullptr;
+}
+
+Control* ItemOf(HWND dialog, int id) {
+    OpenDialog* open = DialogOf(dialog);
+    return open != nullptr ? open->model.Find(id) : nullptr;
+}
+
+RECT DesktopRect() {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (desktopOverride)
+        return *desktopOverride;
+#endif
+    if (terminal_screen::Rows() > 0)
+        return RECT{0, 0, terminal_screen::Cols(), terminal_screen::Rows()};
+    return kDriverDesktop;
+}
+
+CharGrid Compose() {
+    RECT desktop = DesktopRect();
+    CharGrid grid(desktop.bottom - desktop.top, desktop.right - desktop.left);
+    for (const OpenDialog* dialog : openDialogs)
+        dialog->model.Draw(grid);
+    return grid;
+}
+
+void Deliver(OpenDialog& dialog, const Input& input) {
+    if (dialog.model.ended())
+        return;
+    std::optional<Command> command = dialog.model.Handle(input);
+    if (!command)
+        return;
+    LPARAM from = 0;
+    if (command->controlIndex >= 0)
+        from = reinterpret_cast<LPARAM>(&dialog.model.controls()[size_t(command->controlIndex)]);
+    dialog.procedure(HandleOf(&dialog), WM_COMMAND, command->wParam, from);
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+class DrivenDialog : public TestDialog {
+public:
+    explicit DrivenDialog(OpenDialog& dialog) : dialog_(dialog) {}
+
+    HWND window() const override { return HandleOf(&dialog_); }
+    std::string title() const override { return CharsToUtf8(dialog_.model.title()); }
+    bool isMessageBox() const override { return dialog_.messageBox; }
+    bool closed() const override { return dialog_.model.ended(); }
+    std::vector<TestControl> controls() const override {
+        std::vector<TestControl> seen;
+        const DialogModel& model = dialog_.model;
+        RECT w = model.windowRect();
+        for (size_t i = 0; i < model.controls().size(); ++i) {
+            const Control& c = model.controls()[i];
+            RECT r{c.rect.left + w.left + 1, c.rect.top + w.top + 1, c.rect.right + w.left + 1,
+                   c.rect.bottom + w.top + 1};
+            seen.push_back(TestControl{c.id, c.className, c.style, CharsToUtf8(c.text), c.checked,
+                                       c.enabled(), int(i) == model.focus(), r});
+        }
+        return seen;
+    }
+    std::vector<std::string> screen() const override { return Compose().Lines(); }
+
+    void Press(DialogKey key) override { Deliver(dialog_, Input{key}); }
+    void Type(const std::string& text) override {
+        for (char32_t c : Utf8ToChars(text)) {
+            Input input{c == U' ' ? InputKind::Space : InputKind::Character};
+            input.character = c;
+            Deliver(dialog_, input);
+        }
+    }
+    void Click(int row, int col) override {
+        Deliver(dialog_, Input{InputKind::Click, 0, row, col});
+    }
+    void ClickControl(int id) override {
+        for (const TestControl& control : controls())
+            if (control.id == id) {
+                Click(int(control.rect.top), int(control.rect.left) + 1);
+                return;
+            }
+    }
+    void ClickCloseBox() override {
+        RECT w = dialog_.model.windowRect();
+        Click(int(w.top), int(w.right) - 3);
+    }
+    void Wheel(int row, int col, bool down) override {
+        Deliver(dialog_, Input{down ? InputKind::WheelDown : InputKind::WheelUp, 0, row, col});
+    }
+
+private:
+    OpenDialog& dialog_;
+};
+#endif
+
+// Lays the dialog out for the desktop it has now and centres it there.
+void FitToDesktop(DialogModel& model) {
+    RECT desktop = DesktopRect();
+    model.Fit(desktop.right - desktop.left, desktop.bottom - desktop.top);
+    RECT box = model.windowRect();
+    int width = box.right - box.left;
+    int height = box.bottom - box.top;
+    model.Move((desktop.right - width - desktop.left) / 2,
+               (desktop.bottom - height - desktop.top) / 2, width, height);
+}
+
+void RunInTerminal(OpenDialog& dialog) {
+    while (!dialog.model.ended()) {
+        terminal_screen::Show(Compose(), dialog.model.CaretCell());
+        Input input{InputKind::Tab};
+        terminal_screen::Event event = terminal_screen::Next(input);
+        if (event == terminal_screen::Event::Lost) {
+            dialog.model.End(-1);
+        } else if (event == terminal_screen::Event::Resized) {
+            for (OpenDialog* open : openDialogs)
+                FitToDesktop(open->model);
+        } else {
+            Deliver(dialog, input);
+        }
+    }
+}
+
+// Shows a dialog that is set up and takes its answer: from the test driver when there is one,
+// else from the terminal. The terminal is given back once no dialog is left open.
+INT_PTR RunModal(OpenDialog& dialog, LPARAM initParam) {
+    openDialogs.push_back(&dialog);
+    bool onTerminal = !Driven();
+    if (onTerminal && !terminal_screen::Open()) {
+        openDialogs.pop_back();
+        return -1;
+    }
+    RECT desktop = DesktopRect();
+    dialog.model.Fit(desktop.right - desktop.left, desktop.bottom - desktop.top);
+    HWND first =
+        dialog.model.focus() >= 0
+            ? reinterpret_cast<HWND>(&dialog.model.controls()[size_t(dialog.model.focus())])
+            : nullptr;
+    dialog.procedure(HandleOf(&dialog), WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
+    if (!dialog.model.ended()) {
+        if (onTerminal) {
+            RunInTerminal(dialog);
+        } else {
+#ifdef TRAWLIX_TEST_HOOKS
+            DrivenDialog driven(dialog);
+            std::function<void(TestDialog&)> driver = testDriver;
+            driver(driven);
+#endif
+            if (!dialog.model.ended())
+                dialog.model.End(-1);
+        }
+    }
+    openDialogs.pop_back();
+    if (onTerminal && openDialogs.empty())
+        terminal_screen::Close();
+    return dialog.model.result();
+}
+
+bool CanShow() {
+    return Driven() || terminal_screen::Available();
+}
+
+INT_PTR CALLBACK MessageBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL))
+        EndDialog(window, IDOK);
+    return FALSE;
+}
+
+// A message box is a dialog of its own: the text above a centred OK button.
+DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& caption) {
+    int textWidth = 0;
+    int lines = 1;
+    int current = 0;
+    for (char32_t c : text) {
+        if (c == U'\n') {
+            ++lines;
+            current = 0;
+        } else {
+            textWidth = std::max(textWidth, ++current);
+        }
+    }
+    int cells = std::max({textWidth + 4, int(caption.size()) + 14, 16});
+    DialogLayout layout;
+    layout.style = WS_SYSMENU;
+    layout.title = caption;
+    layout.cx = cells * 4;
+    layout.cy = (lines + 4) * 8;
+    layout.controls.push_back(
+        ControlLayout{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
+    int buttonCells = 8;
+    layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, U"OK",
+                                            (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
+                                            buttonCells * 4, 8});
+    return layout;
+}
+
+} // namespace
+
+#ifdef TRAWLIX_TEST_HOOKS
+void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver) {
+    testDriver = std::move(driver);
+}
+
+void SetDesktopRectForTesting(const RECT* rect) {
+    if (rect != nullptr)
+        desktopOverride = *rect;
+    else
+        desktopOverride.reset();
+}
+#endif
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC dialogProc,
+                        LPARAM initParam) {
+    if (dialogProc == nullptr || !CanShow())
+        return -1;
+    std::optional<DialogLayout> layout = LoadDialogLayout(instance, templateName);
+    if (!layout)
+        return -1;
+    OpenDialog dialog{DialogModel(*layout), dialogProc, false};
+    return RunModal(dialog, initParam);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    OpenDialog* open = DialogOf(dialog);
+    if (open == nullptr)
+        return FALSE;
+    open->model.End(result);
+    return TRUE;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text) {
+    OpenDialog* open = DialogOf(dialog);
+    Control* control = open != nullptr ? open->model.Find(controlId) : nullptr;
+    if (control == nullptr)
+        return FALSE;
+    open->model.SetText(*control, text != nullptr ? AnsiToChars(text, strlen(text)) : U"");
+    return TRUE;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM) {
+    Control* control = ItemOf(dialog, controlId);
+    if (control == nullptr || control->kind != ControlKind::CheckBox)
+        return 0;
+    if (message == BM_SETCHECK)
+        control->checked = wParam == BST_CHECKED;
+    else if (message == BM_GETCHECK)
+        return control->checked ? BST_CHECKED : BST_UNCHECKED;
+    return 0;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int buttonId) {
+    return UINT(SendDlgItemMessageA(dialog, buttonId, BM_GETCHECK, 0, 0));
+}
+
+HWND GetDlgItem(HWND dialog, int controlId) {
+    return reinterpret_cast<HWND>(ItemOf(dialog, controlId));
+}
+
+int GetWindowTextA(HWND window, LPSTR text, int maxCount) {
+    if (text == nullptr || maxCount <= 0)
+        return 0;
+    std::u32string source;
+    if (const Control* control = ControlOf(window))
+        source = control->text;
+    else if (const OpenDialog* dialog = DialogOf(window))
+        source = dialog->model.title();
+    // The text in the machine's code page, as many whole characters as fit before the zero.
+    size_t length = 0;
+    for (char32_t c : source) {
+        std::string bytes = CharsToAnsi(std::u32string(1, c));
+        if (length + bytes.size() > size_t(maxCount) - 1)
+            break;
+        memcpy(text + length, bytes.data(), bytes.size());
+        length += bytes.size();
+    }
+    text[length] = '\0';
+    return int(length);
+}
+
+BOOL GetWindowRect(HWND window, LPRECT rect) {
+    if (rect == nullptr)
+        return FALSE;
+    if (window == GetDesktopWindow()) {
+        *rect = DesktopRect();
+        return TRUE;
+    }
+    OpenDialog* open = DialogOf(window);
+    if (open == nullptr)
+        return FALSE;
+    *rect = open->model.windowRect();
+    return TRUE;
+}
+
+HWND GetDesktopWindow() {
+    return reinterpret_cast<HWND>(&desktopWindow);
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    OpenDialog* open = DialogOf(window);
+    if (open == nullptr)
+        return FALSE;
+    open->model.Move(x, y, width, height);
+    return TRUE;
+}
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+    const char* shownText = text != nullptr ? text : "";
+    const char* shownCaption = caption != nullptr ? caption : "Error";
+    std::u32string chars = AnsiToChars(shownText, strlen(shownText));
+    std::u32string captionChars = AnsiToChars(shownCaption, strlen(shownCaption));
+    // Whatever can't be put on a screen goes to stderr; a test driver's boxes go there as well.
+    bool onScreen = Driven() || (terminal_screen::Available() && terminal_screen::Open());
+    if (!onScreen || Driven())
+        fprintf(stderr, "%s: %s\n", CharsToUtf8(captionChars).c_str(), CharsToUtf8(chars).c_str());
+    if (!onScreen)
+        return IDOK;
+    OpenDialog dialog{DialogModel(MessageBoxLayout(chars, captionChars)), MessageBoxProcedure,
+                      true};
+    FitToDesktop(dialog.model);
+    RunModal(dialog, 0);
+    return IDOK;
+}

@@ -1,0 +1,156 @@
+#include "posix/api/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "posix/api/threads.h"
+#include "posix/files/file_handle.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "posix/test_hooks.h"
+#endif
+
+namespace {
+
+class FileMapping;
+
+// munmap needs a view's length, which UnmapViewOfFile is not given.
+std::mutex viewsLock;
+std::map<const void*, size_t> views;
+#ifdef TRAWLIX_TEST_HOOKS
+std::set<FileMapping*> openMappings; // under viewsLock
+#endif
+
+// A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
+// on Windows.
+class FileMapping : public KernelObject {
+public:
+    FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {
+#ifdef TRAWLIX_TEST_HOOKS
+        std::lock_guard<std::mutex> hold(viewsLock);
+        openMappings.insert(this);
+#endif
+    }
+#ifdef TRAWLIX_TEST_HOOKS
+    ~FileMapping() override {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        openMappings.erase(this);
+    }
+#endif
+    int descriptor() const {
+        return descriptor_;
+    }
+    size_t size() const {
+        return size_;
+    }
+    unsigned long Close() override {
+        return close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
+    }
+
+private:
+    int descriptor_;
+    size_t size_;
+};
+
+// Windows' allocation granularity, where every view starts.
+constexpr uint64_t kViewAlignment = 64u << 10;
+
+} // namespace
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                          DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name) {
+    FileHandle* handle = FileHandleOf(file);
+    if (handle == nullptr || handle->descriptor() < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (attributes != nullptr || protect != PAGE_READONLY || maximumSizeHigh != 0 ||
+        maximumSizeLow != 0 || name != nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(handle->descriptor(), &info) != 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return nullptr;
+    }
+    if (info.st_size == 0) {
+        SetLastError(ERROR_FILE_INVALID);
+        return nullptr;
+    }
+    int descriptor = fcntl(handle->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return nullptr;
+    }
+    return static_cast<KernelObject*>(new FileMapping(descriptor, size_t(info.st_size)));
+}
+
+LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
+                     DWORD fileOffsetLow, SIZE_T numberOfBytesToMap) {
+    FileMapping* mapping =
+        fileMapping == nullptr || fileMapping == INVALID_HANDLE_VALUE
+            ? nullptr
+            : dynamic_cast<FileMapping*>(static_cast<KernelObject*>(fileMapping));
+    if (mapping == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (desiredAccess != FILE_MAP_READ) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    uint64_t offset = uint64_t(fileOffsetHigh) << 32 | fileOffsetLow;
+    if (offset % kViewAlignment != 0) {
+        SetLastError(ERROR_MAPPED_ALIGNMENT);
+        return nullptr;
+    }
+    size_t size = numberOfBytesToMap;
+    if (offset > mapping->size() || (size == 0 && offset == mapping->size()) ||
+        size > mapping->size() - offset) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (size == 0)
+        size = size_t(mapping->size() - offset);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapping->descriptor(), off_t(offset));
+    if (view == MAP_FAILED) {
+        SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : WindowsErrorOf(errno));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(viewsLock);
+    views[view] = size;
+    return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID baseAddress) {
+    size_t size;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        auto view = views.find(baseAddress);
+        if (view == views.end()) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        size = view->second;
+        views.erase(view);
+    }
+    munmap(const_cast<void*>(baseAddress), size);
+    return TRUE;
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+void CloseFileMappingsForTesting() {
+    std::set<FileMapping*> open;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        open = openMappings;
+    }
+    for (FileMapping* mapping : open)
+        CloseHandle(static_cast<KernelObject*>(mapping));
+}
+#endif

@@ -1,0 +1,397 @@
+#include "posix/files/windows_path.h"
+
+#include "posix/api/windows_names.h"
+#include "posix/text/case_fold.h"
+#include "posix/text/code_page.h"
+#include "posix/text/utf16.h"
+
+#include <ctype.h>
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string HomeDirectory() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_dir : "/";
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+    if (!Exists(link) && symlink(target.c_str(), link.c_str()) != 0)
+        return;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Windows matches names without regard to case for every letter it has.
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    size_t at = 0;
+    for (; at < folded.size() && (unsigned char)folded[at] < 0x80; ++at)
+        folded[at] = char(FoldCase(char32_t(folded[at])));
+    if (at == folded.size())
+        return folded;
+    std::u32string chars = Utf8ToChars(name);
+    for (char32_t& c : chars)
+        c = FoldCase(c);
+    return CharsToUtf8(chars);
+}
+
+// Files are created on several threads at once; the caches below are theirs in turn.
+std::recursive_mutex mappingLock;
+
+// The names of the directory searched last, by their folded form. Installing thousands of files
+// into one directory would otherwise read the whole directory again for every new file. The
+// listing holds while the directory's change and modification times stay as they were when it
+// was read, or when this process last changed it itself: then its own open descriptor gives them
+// again, without a walk of the path.
+struct Listing {
+    std::string dir;
+    int descriptor = -1; // of the directory read, whose stamp a change of ours takes again
+    struct stat stamp = {};
+    std::unordered_map<std::string, std::string> names;
+};
+Listing listing;
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void ForgetListing() {
+    if (listing.descriptor >= 0)
+        close(listing.descriptor);
+    listing.descriptor = -1;
+    listing.dir.clear();
+}
+
+bool ReadListing(const std::string& dir) {
+    struct stat stamp;
+    if (stat(dir.c_str(), &stamp) != 0)
+        return false;
+    if (listing.dir == dir && SameStamp(listing.stamp, stamp))
+        return true;
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr)
+        return false;
+    ForgetListing();
+    // The stamp is the read directory's own, taken before its names are.
+    int descriptor = fcntl(dirfd(entries), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0 || fstat(descriptor, &stamp) != 0) {
+        if (descriptor >= 0)
+            close(descriptor);
+        closedir(entries);
+        return false;
+    }
+    listing.dir = dir;
+    listing.descriptor = descriptor;
+    listing.stamp = stamp;
+    listing.names.clear();
+    while (const dirent* entry = readdir(entries))
+        listing.names.emplace(Folded(entry->d_name), entry->d_name);
+    closedir(entries);
+    return true;
+}
+
+// known, when given, is what stat just gave for dir.
+bool ListingHolds(const std::string& dir, const struct stat* known) {
+    struct stat stamp;
+    if (listing.dir != dir || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
+        return false;
+    return SameStamp(listing.stamp, known != nullptr ? *known : stamp);
+}
+
+// The entry of dir whose name equals component without regard to case; component itself when
+// there is none, so a new entry keeps the case it was given. An exact match wins.
+std::string MatchComponent(const std::string& dir, const std::string& component,
+                           const struct stat* known = nullptr) {
+    if (!ListingHolds(dir, known) && (Exists(dir + "/" + component) || !ReadListing(dir)))
+        return component;
+    auto found = listing.names.find(Folded(component));
+    if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
+        return component;
+    return found->second;
+}
+
+// The host directory of the path mapped last, so that a run of paths in one directory resolves
+// the components before the last only once. It holds while the directory is the same directory.
+struct MappedParent {
+    std::string key; // base and the components before the last, as given
+    std::string host;
+    struct stat hostStamp = {};
+};
+MappedParent mappedParent;
+
+// Each drive link is resolved once in a process: a run writes all its files through the drive it
+// found at its first path, and doesn't walk the prefix's path again for each of them.
+std::unordered_map<std::string, std::string> driveTargets;
+
+std::string DriveTarget(const std::string& link) {
+    auto known = driveTargets.find(link);
+    if (known != driveTargets.end())
+        return known->second;
+    std::string target = RealPath(link);
+    if (!target.empty())
+        driveTargets.emplace(link, target);
+    return target;
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ConfiguredRoot() {
+    const char* configured = getenv("WINEPREFIX");
+    return configured != nullptr && configured[0] != '\0' ? std::string(configured)
+                                                          : HomeDirectory() + "/.wine";
+}
+
+std::string CurrentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+} // namespace
+
+std::string ConfiguredPrefix() {
+    return ConfiguredRoot();
+}
+
+std::string UserName() {
+    const char* user = getenv("USER");
+    if (user != nullptr && user[0] != '\0')
+        return user;
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_name : "user";
+}
+
+std::string MachineProblem() {
+    std::string root = ConfiguredRoot();
+    struct stat info;
+    if (stat(root.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            return "The Wine prefix " + root + " is not a folder.";
+        if (access(root.c_str(), R_OK | W_OK | X_OK) != 0)
+            return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+    } else if (errno != ENOENT) {
+        return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
+    } else {
+        while (root.size() > 1 && root.back() == '/')
+            root.pop_back();
+        size_t slash = root.find_last_of('/');
+        std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : root.substr(0, slash);
+        if (stat(parent.c_str(), &info) != 0)
+            return "The Wine prefix " + root + " can't be made: " + strerror(errno) + ".";
+        if (!S_ISDIR(info.st_mode) || access(parent.c_str(), W_OK | X_OK) != 0)
+            return "The Wine prefix " + root + " can't be made: " + parent +
+                   (S_ISDIR(info.st_mode) ? " can't be written." : " is not a folder.");
+    }
+    std::string user = UserName();
+    bool valid = user != "." && user != ".." && user.back() != '.' && user.back() != ' ' &&
+                 !IsWindowsDeviceName(user.c_str(), user.size());
+    for (unsigned char c : user)
+        valid = valid && !IsRefusedInWindowsName(c);
+    if (!valid)
+        return "The user name \"" + user +
+               "\" is not a valid folder name, so it can't have its folders under C:\\users. Set "
+               "USER to the account's name.";
+    return std::string();
+}
+
+std::string PrefixRoot() {
+    std::string root = ConfiguredRoot();
+    if (!Exists(root + "/dosdevices")) {
+        mkdir(root.c_str(), 0755);
+        mkdir((root + "/drive_c").c_str(), 0755);
+        mkdir((root + "/dosdevices").c_str(), 0755);
+        MakeLink("../drive_c", root + "/dosdevices/c:");
+        MakeLink("/", root + "/dosdevices/z:");
+    }
+    return root;
+}
+
+bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
+    return MapUtf8WindowsPath(AnsiToUtf8(path), hostPath, error);
+}
+
+bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* error) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    std::string base;
+    size_t rest = 0;
+    if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
+        char drive = char(tolower((unsigned char)text[0]));
+        // A drive resolved before proves that the machine is there already.
+        std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
+        base = driveTargets.count(link) != 0 ? DriveTarget(link) : std::string();
+        // Nothing is made on the machine to read from Z:, the host's root on any prefix: the
+        // installer checks its own file there before it may change anything. Found so, Z: stays
+        // the host's root for the run, as the machine made later has it.
+        if (base.empty() && drive == 'z' && !Exists(ConfiguredRoot() + "/dosdevices")) {
+            base = "/";
+            driveTargets.emplace(link, base);
+        }
+        if (base.empty())
+            base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
+        if (base.empty()) {
+            *error = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+        rest = 2;
+    } else if (text.size() >= 2 && (text[0] == '\\' || text[0] == '/') &&
+               (text[1] == '\\' || text[1] == '/')) {
+        *error = ERROR_BAD_PATHNAME;
+        return false;
+    } else if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
+        base = "/";
+    } else if (!text.empty()) {
+        base = CurrentDirectory();
+    } else {
+        *error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+
+    std::vector<std::string> components;
+    size_t start = rest;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string component = text.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            if (!components.empty())
+                components.pop_back();
+            continue;
+        }
+        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+            component.pop_back();
+        for (unsigned char c : component) {
+            if (IsRefusedInWindowsName(c)) {
+                *error = ERROR_INVALID_NAME;
+                return false;
+            }
+        }
+        if (component.empty() || IsWindowsDeviceName(component.c_str(), component.size())) {
+            *error = ERROR_INVALID_NAME;
+            return false;
+        }
+        components.push_back(component);
+    }
+
+    std::string key = base;
+    for (size_t i = 0; i + 1 < components.size(); ++i)
+        key += "\\" + components[i];
+    std::string host;
+    struct stat stamp;
+    bool stamped = false;
+    if (!components.empty() && mappedParent.key == key &&
+        stat(mappedParent.host.c_str(), &stamp) == 0 &&
+        SameDirectory(stamp, mappedParent.hostStamp)) {
+        host = mappedParent.host;
+        stamped = true;
+    } else {
+        host = base == "/" ? std::string() : base;
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            host += "/" + MatchComponent(host.empty() ? "/" : host, components[i]);
+        if (!components.empty() && stat(host.empty() ? "/" : host.c_str(), &stamp) == 0 &&
+            S_ISDIR(stamp.st_mode)) {
+            mappedParent.key = key;
+            mappedParent.host = host;
+            mappedParent.hostStamp = stamp;
+            stamped = true;
+        }
+    }
+    if (!components.empty())
+        host += "/" + MatchComponent(host.empty() ? "/" : host, components.back(),
+                                     stamped ? &stamp : nullptr);
+    *hostPath = host.empty() ? "/" : host;
+    return true;
+}
+
+std::string WindowsPathOf(const std::string& hostPath) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    // A prefix not made yet has no drive but Z:, and is not made to find that out.
+    std::string root = ConfiguredRoot() + "/dosdevices/";
+    // One listing tells which drives there are; resolving all 26 names would walk the prefix's
+    // path once for each.
+    bool present['z' - 'a' + 1] = {};
+    if (DIR* devices = opendir(root.c_str())) {
+        while (const dirent* entry = readdir(devices)) {
+            const char* name = entry->d_name;
+            if (name[0] >= 'a' && name[0] <= 'z' && name[1] == ':' && name[2] == '\0')
+                present[name[0] - 'a'] = true;
+        }
+        closedir(devices);
+    }
+    std::string bestTarget;
+    char bestDrive = 'z';
+    for (char drive = 'a'; drive <= 'z'; ++drive) {
+        if (!present[drive - 'a'])
+            continue;
+        std::string target = DriveTarget(root + drive + ":");
+        if (target.empty())
+            continue;
+        bool holds = target == "/" || hostPath == target ||
+                     hostPath.compare(0, target.size() + 1, target + "/") == 0;
+        if (holds && (bestTarget.empty() || target.size() > bestTarget.size())) {
+            bestTarget = target;
+            bestDrive = drive;
+        }
+    }
+    std::string tail = bestTarget == "/" ? hostPath : hostPath.substr(bestTarget.size());
+    std::string windows(1, char(toupper((unsigned char)bestDrive)));
+    windows += ":";
+    for (char c : tail)
+        windows += c == '/' ? '\\' : c;
+    if (windows.size() == 2)
+        windows += '\\';
+    return windows;
+}
+
+void NoteEntryChanged(const std::string& hostPath, bool present) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat stamp;
+    if (listing.dir != dir || fstat(listing.descriptor, &stamp) != 0) {
+        ForgetListing();
+        return;
+    }
+    std::string name = hostPath.substr(slash + 1);
+    if (present)
+        listing.names.emplace(Folded(name), name);
+    else
+        listing.names.erase(Folded(name));
+    listing.stamp = stamp;
+}

@@ -1,0 +1,119 @@
+#include "posix/api/module.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <signal.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "posix/files/windows_path.h"
+#include "posix/process/kernel_object.h"
+#include "posix/text/code_page.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "posix/test_hooks.h"
+#endif
+
+namespace {
+
+// A process handle holds nothing: it only says that the process was there when it was opened.
+struct ProcessHandle : KernelObject {};
+
+#ifdef TRAWLIX_TEST_HOOKS
+std::string moduleFileOverride;
+ExitProcessHook exitProcessHook = nullptr;
+#endif
+
+// Any fixed, non-null value does: nothing but our own calls ever looks at it.
+HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
+
+std::string ExecutablePath() {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (!moduleFileOverride.empty()) {
+        char resolved[PATH_MAX];
+        return realpath(moduleFileOverride.c_str(), resolved) != nullptr ? resolved
+                                                                         : moduleFileOverride;
+    }
+#endif
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(buffer, size_t(length));
+}
+
+} // namespace
+
+#ifdef TRAWLIX_TEST_HOOKS
+void SetModuleFileForTesting(const char* hostPath) {
+    moduleFileOverride = hostPath != nullptr ? hostPath : "";
+}
+#endif
+
+DWORD GetCurrentProcessId() {
+    return DWORD(getpid());
+}
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
+    if (desiredAccess != SYNCHRONIZE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (processId == 0 || processId > DWORD(INT_MAX) || kill(pid_t(processId), 0) != 0) {
+        SetLastError(processId != 0 && errno == EPERM ? ERROR_ACCESS_DENIED
+                                                      : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return static_cast<KernelObject*>(new ProcessHandle);
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    std::string host = ExecutablePath();
+    if (module != nullptr || host.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::string windows = Utf8ToAnsi(WindowsPathOf(host));
+    if (size == 0)
+        return 0;
+    // As on Windows: a path that doesn't fit is cut, terminated, and reported as size.
+    if (windows.size() >= size) {
+        memcpy(fileName, windows.data(), size - 1);
+        fileName[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    memcpy(fileName, windows.c_str(), windows.size() + 1);
+    return DWORD(windows.size());
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? kExecutableModule : nullptr;
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+void SetExitProcessHookForTesting(ExitProcessHook hook) {
+    exitProcessHook = hook;
+}
+#endif
+
+void ExitProcess(UINT exitCode) {
+#ifdef TRAWLIX_TEST_HOOKS
+    if (exitProcessHook != nullptr)
+        exitProcessHook(exitCode);
+#endif
+    _exit(int(exitCode));
+}
+
+void PrepareProcessHeap() {
+    // The installer holds a few members at a time, in buffers of up to hundreds of megabytes,
+    // freed in another order than they were taken. Each large one is a mapping of its own, given
+    // back when freed, as Windows does with its large heap blocks: in one heap their gaps would
+    // grow the process well past the bytes it holds. The small ones stay in the heap, never
+    // trimmed, so their pages are faulted in once.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}

@@ -1,0 +1,101 @@
+#include "posix/api/threads.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "posix/process/kernel_object.h"
+
+#ifdef TRAWLIX_TEST_HOOKS
+#include "posix/test_hooks.h"
+#endif
+
+namespace {
+
+#ifdef TRAWLIX_TEST_HOOKS
+// Threads CreateThread may still start; negative for no limit.
+std::atomic<int> threadsLeft{-1};
+#endif
+
+// A thread handle holds nothing: the thread is detached when it starts, so closing the handle
+// only frees the handle.
+struct ThreadHandle : KernelObject {};
+
+} // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE startAddress,
+                    LPVOID parameter, DWORD creationFlags, DWORD* threadId) {
+    if (stackSize != 0 || creationFlags != 0 || startAddress == nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+#ifdef TRAWLIX_TEST_HOOKS
+    int left = threadsLeft.load();
+    while (left > 0 && !threadsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+#endif
+    ThreadHandle* handle = new (std::nothrow) ThreadHandle;
+    if (handle == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    try {
+        std::thread([startAddress, parameter] { startAddress(parameter); }).detach();
+    } catch (const std::system_error&) {
+        delete handle;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (threadId != nullptr)
+        *threadId = 0;
+    return static_cast<KernelObject*>(handle);
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section) {
+    pthread_mutex_init(&section->mutex, nullptr);
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) {
+    pthread_mutex_lock(&section->mutex);
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) {
+    pthread_mutex_unlock(&section->mutex);
+}
+
+void InitializeConditionVariable(PCONDITION_VARIABLE variable) {
+    pthread_cond_init(&variable->condition, nullptr);
+}
+
+BOOL SleepConditionVariableCS(PCONDITION_VARIABLE variable, LPCRITICAL_SECTION section,
+                              DWORD milliseconds) {
+    if (milliseconds != INFINITE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    pthread_cond_wait(&variable->condition, &section->mutex);
+    return TRUE;
+}
+
+void WakeConditionVariable(PCONDITION_VARIABLE variable) {
+    pthread_cond_signal(&variable->condition);
+}
+
+void GetSystemInfo(LPSYSTEM_INFO systemInfo) {
+    cpu_set_t allowed;
+    int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    systemInfo->dwNumberOfProcessors = processors < 1 ? 1 : DWORD(processors);
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+void LimitThreadsForTesting(int count) {
+    threadsLeft = count;
+}
+#endif

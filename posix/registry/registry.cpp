@@ -1,0 +1,318 @@
+#include "posix/api/registry.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "posix/files/file_replace.h"
+#include "posix/files/file_time.h"
+#ifdef TRAWLIX_TEST_HOOKS
+#include "posix/test_hooks.h"
+#endif
+#include "posix/text/code_page.h"
+#include "posix/text/utf16.h"
+#include "posix/registry/machine_values.h"
+#include "posix/registry/wine_registry_file.h"
+#include "posix/registry/wine_server.h"
+#include "posix/files/windows_path.h"
+
+namespace {
+
+struct OpenKey {
+    std::string prefix;
+    std::string path;
+};
+
+std::set<OpenKey*> openKeys;
+#ifdef TRAWLIX_TEST_HOOKS
+std::vector<std::string> keysAsked;
+std::string failingKey;
+LONG failingKeyError = ERROR_SUCCESS;
+#endif
+
+// Serialises the read-change-write of one prefix's hive between processes. The hive itself is
+// replaced by rename on every write, so the lock is taken on a file that stays.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& prefix)
+        : fd_(open((prefix + "/system.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A crash at any point leaves the old file or the new one whole, never a mixture.
+bool ReplaceHive(const std::string& path, const std::string& text) {
+    return ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
+}
+
+bool ReadFile(const std::string& path, std::string* text, bool* missing) {
+    *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return *missing;
+    }
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            close(fd);
+            return false;
+        }
+        text->append(buffer, size_t(got));
+    }
+    close(fd);
+    return true;
+}
+
+// The hive's file; when it is a symbolic link, the file it points to, so the link stays.
+std::string HivePath(const std::string& prefix) {
+    std::string path = prefix + "/system.reg";
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
+    return path;
+}
+
+// Applies change to the prefix's hive as it is on disk now, and writes it back when change says
+// it changed something.
+LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistryFile&)>& change) {
+    HiveLock lock(prefix);
+    if (!lock.held())
+        return ERROR_ACCESS_DENIED;
+    if (WineServerRunning(prefix)) {
+        fprintf(stderr,
+                "Wine is running on the prefix %s, and would write its own registry over %s/"
+                "system.reg when it ends.\nNothing was written to the registry. Wait until Wine "
+                "has ended (or end it with \"wineserver -k\"), then run the installer or "
+                "uninstaller again.\n",
+                prefix.c_str(), prefix.c_str());
+        return ERROR_SHARING_VIOLATION;
+    }
+    std::string path = HivePath(prefix);
+    std::string text;
+    bool missing;
+    if (!ReadFile(path, &text, &missing))
+        return ERROR_ACCESS_DENIED;
+    WineRegistryFile hive;
+    if (!hive.Parse(missing ? WineRegistryFile::kEmptyMachineHive : text)) {
+        fprintf(stderr, "%s is not a Wine registry file; it was left as it is.\n", path.c_str());
+        return ERROR_BADDB;
+    }
+    if (change(hive) && !ReplaceHive(path, hive.Serialise()))
+        return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
+// The prefix's hive as it is on disk now, for reading; a missing file is an empty hive.
+LONG ReadHive(const std::string& prefix, WineRegistryFile* hive) {
+    std::string text;
+    bool missing;
+    if (!ReadFile(HivePath(prefix), &text, &missing))
+        return ERROR_ACCESS_DENIED;
+    return hive->Parse(missing ? WineRegistryFile::kEmptyMachineHive : text) ? ERROR_SUCCESS
+                                                                             : ERROR_BADDB;
+}
+
+bool Lookup(HKEY key, std::string* prefix, std::string* path) {
+    if (key == HKEY_LOCAL_MACHINE) {
+        *prefix = PrefixRoot();
+        path->clear();
+        return true;
+    }
+    OpenKey* open = reinterpret_cast<OpenKey*>(key);
+    if (openKeys.count(open) == 0)
+        return false;
+    *prefix = open->prefix;
+    *path = open->path;
+    return true;
+}
+
+// The key subKey names below key: its prefix, its full path and the subkey as given (in UTF-8).
+// A subkey that begins with a backslash is refused, as Windows refuses it.
+LONG ResolveSubkey(HKEY key, LPCSTR subKey, std::string* prefix, std::string* path,
+                   std::string* sub) {
+    if (!Lookup(key, prefix, path))
+        return ERROR_INVALID_HANDLE;
+    *sub = AnsiToUtf8(subKey != nullptr ? subKey : "");
+    if (!sub->empty() && (*sub)[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+    if (!sub->empty())
+        *path += (path->empty() ? "" : "\\") + *sub;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool ReadMachineString(const std::string& prefix, const std::string& keyPath,
+                       const std::string& name, std::string* value) {
+    std::string text;
+    bool missing;
+    WineRegistryFile hive;
+    return ReadFile(HivePath(prefix), &text, &missing) && !missing && hive.Parse(text) &&
+           hive.GetString(keyPath, name, value);
+}
+
+#ifdef TRAWLIX_TEST_HOOKS
+void FailRegistryKeyForTesting(const char* subKey, LONG error) {
+    failingKey = subKey != nullptr ? subKey : "";
+    failingKeyError = subKey != nullptr ? error : ERROR_SUCCESS;
+}
+
+const std::vector<std::string>& RegistryKeysAskedForTesting() {
+    return keysAsked;
+}
+#endif
+
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+#ifdef TRAWLIX_TEST_HOOKS
+    keysAsked.push_back(subKey != nullptr ? subKey : "");
+#endif
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
+#ifdef TRAWLIX_TEST_HOOKS
+    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
+        return failingKeyError;
+#endif
+    LONG status = ChangeHive(
+        prefix, [&](WineRegistryFile& hive) { return hive.CreateKey(path, FileTimeNow()); });
+    if (status != ERROR_SUCCESS)
+        return status;
+    OpenKey* open = new OpenKey{prefix, path};
+    openKeys.insert(open);
+    *result = reinterpret_cast<HKEY>(open);
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    if (type != REG_SZ)
+        return ERROR_INVALID_PARAMETER;
+    if (data == nullptr && size > 0)
+        return ERROR_NOACCESS;
+    std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
+    if (!bytes.empty() && bytes.back() != '\0')
+        bytes += '\0';
+    std::u16string stored = CharsToUtf16(AnsiToChars(bytes));
+    std::string name = AnsiToUtf8(valueName != nullptr ? valueName : "");
+    return ChangeHive(prefix, [&](WineRegistryFile& hive) {
+        hive.SetString(path, name, stored, FileTimeNow());
+        return true;
+    });
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE)
+        return ERROR_SUCCESS;
+    OpenKey* open = reinterpret_cast<OpenKey*>(key);
+    if (openKeys.erase(open) == 0)
+        return ERROR_INVALID_HANDLE;
+    delete open;
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
+    WineRegistryFile hive;
+    LONG status = ReadHive(prefix, &hive);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!hive.HasKey(path))
+        return ERROR_FILE_NOT_FOUND;
+    OpenKey* open = new OpenKey{prefix, path};
+    openKeys.insert(open);
+    *result = reinterpret_cast<HKEY>(open);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+    std::string prefix, path;
+    if (!Lookup(key, &prefix, &path))
+        return ERROR_INVALID_HANDLE;
+    if (data != nullptr && size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    WineRegistryFile hive;
+    LONG status = ReadHive(prefix, &hive);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::string text;
+    if (!hive.GetString(path, AnsiToUtf8(valueName != nullptr ? valueName : ""), &text))
+        return ERROR_FILE_NOT_FOUND;
+    text = Utf8ToAnsi(text);
+    if (type != nullptr)
+        *type = REG_SZ;
+    DWORD needed = DWORD(text.size() + 1);
+    if (size == nullptr)
+        return ERROR_SUCCESS;
+    DWORD room = *size;
+    *size = needed;
+    if (data == nullptr)
+        return ERROR_SUCCESS;
+    if (room < needed)
+        return ERROR_MORE_DATA;
+    memcpy(data, text.c_str(), needed);
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    std::string prefix, path, sub;
+    LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
+    if (resolved != ERROR_SUCCESS)
+        return resolved;
+    if (sub.empty())
+        return ERROR_BAD_PATHNAME;
+#ifdef TRAWLIX_TEST_HOOKS
+    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
+        return failingKeyError;
+#endif
+    WineRegistryFile::Removal removal = WineRegistryFile::Removal::Missing;
+    LONG status = ChangeHive(prefix, [&](WineRegistryFile& hive) {
+        removal = hive.DeleteKey(path);
+        return removal == WineRegistryFile::Removal::Removed;
+    });
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (removal == WineRegistryFile::Removal::Missing)
+        return ERROR_FILE_NOT_FOUND;
+    return removal == WineRegistryFile::Removal::HasSubkeys ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
