@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/dialogs/control_text.h"
 #include "posix/dialogs/dialog_model.h"
 #include "posix/text/utf16.h"
 #include "posix/api/dialogs.h"
@@ -207,7 +208,7 @@ TEST(DialogModel, ClosingByMouse) {
 TEST(DialogModel, OneLineBoxEditsAndScrollsSideways) {
     DialogModel model(SampleLayout());
     Control& edit = model.controls()[size_t(IndexOf(model, 12))];
-    int columns = model.TextColumns(edit);
+    int columns = TextColumns(edit);
     ASSERT_EQ(columns, 10);
 
     // Tabbing in selects the whole text, so typing replaces it.
@@ -283,10 +284,10 @@ TEST(DialogModel, ReadOnlyBoxWrapsAtItsWidthAndScrolls) {
     DialogModel model(SampleLayout());
     Control& box = model.controls()[size_t(IndexOf(model, 13))];
     model.SetText(box, LicenceLikeText());
-    int columns = model.TextColumns(box);
-    int rows = model.TextRows(box);
+    int columns = TextColumns(box);
+    int rows = TextRows(box);
     std::vector<std::string> lines;
-    for (const std::u32string& line : model.WrappedLines(box))
+    for (const std::u32string& line : WrappedLines(box))
         lines.push_back(CharsToUtf8(line));
 
     std::string words;

@@ -1,5 +1,8 @@
 // A dialog window of the terminal dialog manager, apart from any terminal: its controls from the
 // template, keyboard focus, the keys and mouse events a user gives, and its drawing into a grid.
+// Its state and focus are in dialog_model.cpp, its layout in dialog_layout.cpp, the input it takes
+// in dialog_input.cpp and its drawing in dialog_drawing.cpp; the text inside a control is in
+// control_text.h.
 //
 // Geometry: one dialog unit is a quarter of a character cell across and an eighth of one down, as
 // long as the dialog fits the desktop; a dialog that does not is laid out smaller (dialog_fit.h).
@@ -145,23 +148,18 @@ public:
     // The screen cell of the caret, when an edit has the focus and its caret is inside the dialog.
     std::optional<std::pair<int, int>> CaretCell() const;
 
-    // Lines of a multi-line box as shown: hard lines split at CR-LF or LF, tabs expanded, words
-    // wrapped at the box's text width.
-    std::vector<std::u32string> WrappedLines(const Control& control) const;
-    int TextColumns(const Control& control) const;
-    int TextRows(const Control& control) const;
-
 private:
+    // State and focus.
     void FocusNext(int step);
     void SetFocus(int index, bool byKeyboard);
     int DefaultButton() const;
+    RECT ClientRect() const;
+    RECT ScreenRect(const Control& control) const;
+    // Input.
     int HitTest(int row, int col) const;
     bool OnCloseBox(int row, int col) const;
-    std::optional<Command> Click(int index);
-    std::optional<Command> EditKey(Control& control, const Input& input);
-    void ScrollBox(Control& control, long lines);
-    void KeepCaretVisible(Control& control);
-    RECT ScreenRect(const Control& control) const;
+    std::optional<Command> ClickAt(int row, int col);
+    void Wheel(const Input& input);
 
     std::u32string title_;
     uint32_t style_;

@@ -48,73 +48,48 @@ attr_t Attributes(uint8_t style) {
     return attributes;
 }
 
+// The keys a dialog takes besides the printable characters, as get_wch gives them.
+struct KeyRow {
+    bool functionKey; // get_wch said KEY_CODE_YES; else the code is a character
+    wint_t code;
+    InputKind kind;
+};
+const KeyRow kKeys[] = {
+    {false, '\t', InputKind::Tab},
+    {true, KEY_BTAB, InputKind::BackTab},
+    {false, '\n', InputKind::Enter},
+    {false, '\r', InputKind::Enter},
+    {true, KEY_ENTER, InputKind::Enter},
+    {false, ' ', InputKind::Space},
+    {true, KEY_BACKSPACE, InputKind::Backspace},
+    {false, 127, InputKind::Backspace},
+    {false, 8, InputKind::Backspace},
+    {true, KEY_DC, InputKind::Delete},
+    {true, KEY_LEFT, InputKind::Left},
+    {true, KEY_RIGHT, InputKind::Right},
+    {true, KEY_UP, InputKind::Up},
+    {true, KEY_DOWN, InputKind::Down},
+    {true, KEY_HOME, InputKind::Home},
+    {true, KEY_END, InputKind::End},
+    {true, KEY_PPAGE, InputKind::PageUp},
+    {true, KEY_NPAGE, InputKind::PageDown},
+    {true, KEY_F(4), InputKind::Close},
+};
+
 // A function key of get_wch, or a character when isCharacter.
 bool FromKey(wint_t key, bool isCharacter, Input& input) {
-    if (isCharacter && key > 127 && key != WEOF) {
+    if (isCharacter && key != WEOF && (key > 127 || (key > ' ' && key < 127))) {
         input.kind = InputKind::Character;
         input.character = char32_t(key);
         return true;
     }
-    if (!isCharacter && key < KEY_MIN)
-        return false;
-    switch (key) {
-    case '\t':
-        input.kind = InputKind::Tab;
-        return true;
-    case KEY_BTAB:
-        input.kind = InputKind::BackTab;
-        return true;
-    case '\n':
-    case '\r':
-    case KEY_ENTER:
-        input.kind = InputKind::Enter;
-        return true;
-    case ' ':
-        input.kind = InputKind::Space;
-        return true;
-    case KEY_BACKSPACE:
-    case 127:
-    case 8:
-        input.kind = InputKind::Backspace;
-        return true;
-    case KEY_DC:
-        input.kind = InputKind::Delete;
-        return true;
-    case KEY_LEFT:
-        input.kind = InputKind::Left;
-        return true;
-    case KEY_RIGHT:
-        input.kind = InputKind::Right;
-        return true;
-    case KEY_UP:
-        input.kind = InputKind::Up;
-        return true;
-    case KEY_DOWN:
-        input.kind = InputKind::Down;
-        return true;
-    case KEY_HOME:
-        input.kind = InputKind::Home;
-        return true;
-    case KEY_END:
-        input.kind = InputKind::End;
-        return true;
-    case KEY_PPAGE:
-        input.kind = InputKind::PageUp;
-        return true;
-    case KEY_NPAGE:
-        input.kind = InputKind::PageDown;
-        return true;
-    case KEY_F(4):
-        input.kind = InputKind::Close;
-        return true;
-    default:
-        if (isCharacter && key > ' ' && key < 127) {
-            input.kind = InputKind::Character;
-            input.character = char32_t(key);
+    for (const KeyRow& row : kKeys) {
+        if (row.functionKey != isCharacter && row.code == key) {
+            input.kind = row.kind;
             return true;
         }
-        return false;
     }
+    return false;
 }
 
 bool FromMouse(Input& input) {
