@@ -78,7 +78,8 @@ const KeyRow kKeys[] = {
 
 // A function key of get_wch, or a character when isCharacter.
 bool FromKey(wint_t key, bool isCharacter, Input& input) {
-    if (isCharacter && key != WEOF && (key > 127 || (key > ' ' && key < 127))) {
+    // Every character above the blank types itself but DEL, which the table makes Backspace.
+    if (isCharacter && key > ' ' && key != 127 && key != WEOF) {
         input.kind = InputKind::Character;
         input.character = char32_t(key);
         return true;
