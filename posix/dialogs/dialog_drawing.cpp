@@ -15,12 +15,12 @@ const char32_t* const kIconGlyph[] = {U"\\|/", U"-*-", U"/|\\"};
 
 // Where a control is drawn and in which styles, as its state and the dialog's focus make them.
 struct Look {
-    RECT rect;       // screen cells, right and bottom exclusive
-    int clientRight; // where the dialog's client area ends
-    bool focused;
-    bool isDefault;     // the push button Enter works
-    uint8_t style;      // its cells, greyed when it is disabled
-    uint8_t focusStyle; // the cells that show it has the focus
+    RECT rect = {};                          // screen cells, right and bottom exclusive
+    int clientRight = 0;                     // where the dialog's client area ends
+    bool focused = false;                    // it has the keyboard focus
+    bool isDefault = false;                  // the push button Enter works
+    uint8_t style = cell_style::kPlain;      // greyed when it is disabled
+    uint8_t focusStyle = cell_style::kPlain; // reversed when it has the focus
 };
 
 int Width(const RECT& r) {
@@ -173,14 +173,13 @@ void DialogModel::Draw(CharGrid& grid) const {
     int marked = DefaultButton();
     for (size_t i = 0; i < controls_.size(); ++i) {
         const Control& control = controls_[i];
-        bool focused = int(i) == focus_;
-        uint8_t style = control.enabled() ? cell_style::kPlain : cell_style::kGreyed;
-        Look look{ScreenRect(control),
-                  int(client.right),
-                  focused,
-                  int(i) == marked,
-                  style,
-                  focused ? cell_style::kReverse : style};
+        Look look;
+        look.rect = ScreenRect(control);
+        look.clientRight = int(client.right);
+        look.focused = int(i) == focus_;
+        look.isDefault = int(i) == marked;
+        look.style = control.enabled() ? cell_style::kPlain : cell_style::kGreyed;
+        look.focusStyle = look.focused ? cell_style::kReverse : look.style;
         DrawControl(grid, control, look);
     }
     grid.ClipToGrid();
