@@ -137,6 +137,13 @@ std::optional<Command> ControlKey(Control& control, int index, const Input& inpu
     return std::nullopt;
 }
 
+// A click in a one-line box puts the caret at the character clicked, or after the last one.
+void PlaceCaret(Control& control, const RECT& screen, int col) {
+    long offset = std::max(0L, long(col) - long(screen.left) - 1);
+    control.allSelected = false;
+    control.caret = std::min(control.text.size(), control.scroll + size_t(offset));
+}
+
 // A click on an enabled control, given the focus already; col is the screen column.
 std::optional<Command> ControlClick(Control& control, int index, const RECT& screen, int col) {
     switch (control.kind) {
@@ -144,12 +151,9 @@ std::optional<Command> ControlClick(Control& control, int index, const RECT& scr
     case ControlKind::DefaultPushButton:
     case ControlKind::CheckBox:
         return Press(control, index);
-    case ControlKind::LineEdit: {
-        long offset = std::max(0L, long(col) - long(screen.left) - 1);
-        control.allSelected = false;
-        control.caret = std::min(control.text.size(), control.scroll + size_t(offset));
+    case ControlKind::LineEdit:
+        PlaceCaret(control, screen, col);
         break;
-    }
     case ControlKind::TextBox:
     case ControlKind::GroupBox:
     case ControlKind::Text:
