@@ -8,7 +8,7 @@
 #include "package/extract.h"
 #include "posix/api/module.h"
 #include "posix/test_hooks.h"
-#include "posix/files/windows_path.h"
+#include "posix/machine/drives.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -25,8 +25,6 @@ NAME_LIMIT = 31
 # A pack command slower than this in its first timed round is not timed again.
 SLOW_SECONDS = 10.0
 FAST_SECONDS = 0.5
-DEVICES = {"con", "prn", "aux", "nul", "conin$", "conout$"} | \
-    {f"{p}{d}" for p in ("com", "lpt") for d in range(10)}
 
 # Where each kind of file comes from and its share of a corpus.
 SOURCES = [
@@ -38,10 +36,9 @@ SOURCES = [
 
 
 def usable_name(name, limit):
-    """A bare name the installer takes, and that no shell or archiver treats specially."""
-    if len(name) > limit or not re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._+-]*", name):
-        return False
-    return not name.endswith(".") and name.split(".")[0].lower() not in DEVICES
+    """A name no shell or archiver treats specially. Whether Windows takes it (no device name, no
+    dot at the end) is the packer's to say: it refuses such a member by its name."""
+    return len(name) <= limit and re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._+-]*", name) is not None
 
 
 def candidates(root, accept, limit, largest):

@@ -1,6 +1,6 @@
 #include "package/member_name.h"
 
-#include "posix/api/windows_names.h"
+#include "common/windows_names.h"
 
 #include <string.h>
 
@@ -9,17 +9,8 @@ bool IsSafeMemberName(const char field[kNameSize]) {
     if (end == nullptr)
         return false;
     size_t length = size_t(static_cast<const char*>(end) - field);
-    if (length == 0)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)field[i];
-        if (IsRefusedInWindowsName(c) || c == 0x7f)
-            return false;
-    }
-    char last = field[length - 1];
-    if (last == '.' || last == ' ')
-        return false;
-    return !IsWindowsDeviceName(field, length);
+    // DEL is a valid Windows name character, but a name is also shown in messages.
+    return memchr(field, 0x7f, length) == nullptr && IsWindowsFileName(field, length);
 }
 
 void PrintableMemberName(const char field[kNameSize], char out[kNameSize + 1]) {

@@ -4,10 +4,8 @@
 
 #include "package/package_format.h"
 
-// True when field holds a NUL within its 32 bytes and the text before it is a bare file name:
-// not empty, no \ / : or other character Windows refuses (<>"|?* and controls), not . or ..,
-// not ending in a dot or blank, and not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-// with or without an extension), in any letter case.
+// True when field holds a NUL within its 32 bytes and the text before it is a valid Windows file
+// name (common/windows_names.h: so no \ / or :) without a DEL character.
 bool IsSafeMemberName(const char field[kNameSize]);
 
 // The field as printable text for a message: at most 32 characters, controls shown as '?'.

@@ -3,6 +3,10 @@
 
 #ifdef _WIN32
 #include "windows/dll_search_path.h"
+#else
+#include <string>
+
+#include "common/show_error.h"
 #endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -11,3 +15,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 #endif
     return SetupDriver(instance);
 }
+
+#ifndef _WIN32
+// A machine the installer can't install on ends the run as its fatal errors do.
+int MachineUnusable(const char* problem) {
+    ShowError((std::string(problem) + "\nInstallation aborted.\n").c_str());
+    return 1;
+}
+#endif

@@ -15,6 +15,7 @@
 #include "common/windows_api.h"
 #include "posix/test_hooks.h"
 #include "posix/files/windows_path.h"
+#include "posix/machine/prefix.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/install_location.h"

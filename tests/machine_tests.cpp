@@ -1,6 +1,7 @@
 // The POSIX installer on a machine it can't set up: the run ends with the real cause named, on
 // stderr and in its message, never as a damaged install file, and with nothing made on disk.
-// A damaged install file leaves the disk as untouched.
+// A damaged install file leaves the disk as untouched. The uninstaller, on the same machines,
+// says so in its own words.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -100,6 +101,22 @@ TEST(MachineThatCannotBeSetUp, NamesTheCauseAndMakesNothing) {
         EXPECT_EQ(TreeChanges(before, SnapshotTree(root), [](const std::string&) { return false; }),
                   "");
     }
+}
+
+// The uninstaller links the same start-up, and tells the same causes in its own words and with
+// its own code: nothing was removed.
+TEST(MachineThatCannotBeSetUp, IsToldByTheUninstallerAsItsOwnRefusal) {
+    TempDir scratch;
+    const std::string root = scratch.path();
+    WriteBytes(root + "/plain-file", TextBytes("not a prefix"));
+    std::map<std::string, TreeEntry> before = SnapshotTree(root);
+    CommandResult run = RunCommand({"/usr/bin/env", "WINEPREFIX=" + root + "/plain-file",
+                                    "HOME=" + root, TRAWLIX_UNINSTALLER});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(run.errors, "Trawlix uninstall: The Wine prefix " + root +
+                              "/plain-file is not a folder.\nNothing was removed.\n");
+    EXPECT_EQ(TreeChanges(before, SnapshotTree(root), [](const std::string&) { return false; }),
+              "");
 }
 
 } // namespace

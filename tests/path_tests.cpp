@@ -13,6 +13,7 @@
 #include "common/windows_api.h"
 #include "package/member_name.h"
 #include "posix/files/windows_path.h"
+#include "posix/machine/prefix.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,12 +46,34 @@ TEST(MemberName, AdmitsOnlyBareWindowsFileNames) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"trawlix.exe", true}, {"Read Me.txt", true}, {".profile", true}, {"a", true},
-        {"nul.txt", false},    {"Con", false},        {"COM1", false},    {"lpt9.log", false},
-        {"COM0x", true},       {"console", true},     {"..", false},      {".", false},
-        {"end.", false},       {"end ", false},       {"a\\b", false},    {"a/b", false},
-        {"c:x", false},        {"a<b", false},        {"a|b", false},     {"a*", false},
-        {"bell\a", false},     {"del\x7f", false},    {"", false},
+        {"trawlix.exe", true},
+        {"Read Me.txt", true},
+        {".profile", true},
+        {"a", true},
+        {"nul.txt", false},
+        {"Con", false},
+        {"COM1", false},
+        {"lpt9.log", false},
+        {"COM0x", true},
+        {"console", true},
+        {"..", false},
+        {".", false},
+        // Windows opens no device for COM0 or LPT0, whatever some of its documentation said.
+        {"COM0", true},
+        {"lpt0.txt", true},
+        {"Com9.x", false},
+        {"LPT1 .txt", false},
+        {"end.", false},
+        {"end ", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"c:x", false},
+        {"a<b", false},
+        {"a|b", false},
+        {"a*", false},
+        {"bell\a", false},
+        {"del\x7f", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         char field[kNameSize] = {};
@@ -110,6 +133,8 @@ TEST_F(Prefix, MapsWindowsPathsOntoTheDrives) {
         {"\\\\server\\share\\x", "error 161"},
         {"C:\\a:b", "error 123"},
         {"C:\\Trawlix\\CON", "error 123"},
+        {"C:\\Trawlix\\lpt1.txt", "error 123"},
+        {"C:\\Trawlix\\COM0", c + "/Trawlix/COM0"},
         {"C:\\what?", "error 123"},
     };
     for (const Case& k : cases)

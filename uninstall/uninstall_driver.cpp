@@ -10,15 +10,13 @@
 
 namespace {
 
-const char kCaption[] = "Trawlix uninstall";
-
 struct DoneTexts {
     std::string summary;
     std::string list;
 };
 
 void Tell(const std::string& text) {
-    MessageBoxA(nullptr, text.c_str(), kCaption, MB_OK);
+    MessageBoxA(nullptr, text.c_str(), kUninstallCaption, MB_OK);
 }
 
 INT_PTR CALLBACK ConfirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,9 @@
 
 #include "common/windows_api.h"
 
+// The caption of the uninstaller's messages.
+inline constexpr char kUninstallCaption[] = "Trawlix uninstall";
+
 // The uninstaller's exit codes.
 enum UninstallExit {
     kUninstallDone = 0,     // removed, or nothing was installed

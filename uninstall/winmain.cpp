@@ -8,6 +8,8 @@
 #include "uninstall/installation.h"
 #include "windows/dll_search_path.h"
 #include "windows/temporary_copy.h"
+#else
+#include <string>
 #endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -33,3 +35,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 #endif
     return UninstallDriver(instance, nullptr);
 }
+
+#ifndef _WIN32
+// A machine it can't look at is a place the uninstaller must not act on: nothing was removed.
+int MachineUnusable(const char* problem) {
+    std::string text = std::string(problem) + "\nNothing was removed.";
+    MessageBoxA(nullptr, text.c_str(), kUninstallCaption, MB_OK);
+    return kUninstallRefused;
+}
+#endif

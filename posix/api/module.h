@@ -40,5 +40,10 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 // Sets up the heap the way the installer uses it; this platform's main calls it before WinMain.
 void PrepareProcessHeap();
 
-// The installer's entry function; this platform's main calls it with the executable's handle.
+// The program's entry function; this platform's main calls it with the executable's handle.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
+// What the program does, instead of WinMain, on a machine that can't be set up here (a Wine prefix
+// that can't be used, a user name that can't be a folder): it tells problem, the cause, in its own
+// words and gives its exit code. Only this platform calls it; Windows has no such machine.
+int MachineUnusable(const char* problem);

@@ -1,19 +1,14 @@
 #include "posix/files/windows_path.h"
 
-#include "posix/api/windows_names.h"
+#include "common/windows_names.h"
 #include "posix/text/case_fold.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
 
 #include <ctype.h>
 #include <dirent.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
-#include <stdlib.h>
-#include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,24 +22,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-std::string HomeDirectory() {
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return home;
-    const passwd* account = getpwuid(getuid());
-    return account != nullptr ? account->pw_dir : "/";
-}
-
-void MakeLink(const std::string& target, const std::string& link) {
-    if (!Exists(link) && symlink(target.c_str(), link.c_str()) != 0)
-        return;
-}
-
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 // Windows matches names without regard to case for every letter it has.
@@ -147,28 +124,8 @@ struct MappedParent {
 };
 MappedParent mappedParent;
 
-// Each drive link is resolved once in a process: a run writes all its files through the drive it
-// found at its first path, and doesn't walk the prefix's path again for each of them.
-std::unordered_map<std::string, std::string> driveTargets;
-
-std::string DriveTarget(const std::string& link) {
-    auto known = driveTargets.find(link);
-    if (known != driveTargets.end())
-        return known->second;
-    std::string target = RealPath(link);
-    if (!target.empty())
-        driveTargets.emplace(link, target);
-    return target;
-}
-
 bool SameDirectory(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string ConfiguredRoot() {
-    const char* configured = getenv("WINEPREFIX");
-    return configured != nullptr && configured[0] != '\0' ? std::string(configured)
-                                                          : HomeDirectory() + "/.wine";
 }
 
 std::string CurrentDirectory() {
@@ -177,65 +134,6 @@ std::string CurrentDirectory() {
 }
 
 } // namespace
-
-std::string ConfiguredPrefix() {
-    return ConfiguredRoot();
-}
-
-std::string UserName() {
-    const char* user = getenv("USER");
-    if (user != nullptr && user[0] != '\0')
-        return user;
-    const passwd* account = getpwuid(getuid());
-    return account != nullptr ? account->pw_name : "user";
-}
-
-std::string MachineProblem() {
-    std::string root = ConfiguredRoot();
-    struct stat info;
-    if (stat(root.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            return "The Wine prefix " + root + " is not a folder.";
-        if (access(root.c_str(), R_OK | W_OK | X_OK) != 0)
-            return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
-    } else if (errno != ENOENT) {
-        return "The Wine prefix " + root + " can't be used: " + strerror(errno) + ".";
-    } else {
-        while (root.size() > 1 && root.back() == '/')
-            root.pop_back();
-        size_t slash = root.find_last_of('/');
-        std::string parent = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : root.substr(0, slash);
-        if (stat(parent.c_str(), &info) != 0)
-            return "The Wine prefix " + root + " can't be made: " + strerror(errno) + ".";
-        if (!S_ISDIR(info.st_mode) || access(parent.c_str(), W_OK | X_OK) != 0)
-            return "The Wine prefix " + root + " can't be made: " + parent +
-                   (S_ISDIR(info.st_mode) ? " can't be written." : " is not a folder.");
-    }
-    std::string user = UserName();
-    bool valid = user != "." && user != ".." && user.back() != '.' && user.back() != ' ' &&
-                 !IsWindowsDeviceName(user.c_str(), user.size());
-    for (unsigned char c : user)
-        valid = valid && !IsRefusedInWindowsName(c);
-    if (!valid)
-        return "The user name \"" + user +
-               "\" is not a valid folder name, so it can't have its folders under C:\\users. Set "
-               "USER to the account's name.";
-    return std::string();
-}
-
-std::string PrefixRoot() {
-    std::string root = ConfiguredRoot();
-    if (!Exists(root + "/dosdevices")) {
-        mkdir(root.c_str(), 0755);
-        mkdir((root + "/drive_c").c_str(), 0755);
-        mkdir((root + "/dosdevices").c_str(), 0755);
-        MakeLink("../drive_c", root + "/dosdevices/c:");
-        MakeLink("/", root + "/dosdevices/z:");
-    }
-    return root;
-}
 
 bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
     return MapUtf8WindowsPath(AnsiToUtf8(path), hostPath, error);
@@ -246,19 +144,7 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     std::string base;
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
-        char drive = char(tolower((unsigned char)text[0]));
-        // A drive resolved before proves that the machine is there already.
-        std::string link = ConfiguredRoot() + "/dosdevices/" + drive + ":";
-        base = driveTargets.count(link) != 0 ? DriveTarget(link) : std::string();
-        // Nothing is made on the machine to read from Z:, the host's root on any prefix: the
-        // installer checks its own file there before it may change anything. Found so, Z: stays
-        // the host's root for the run, as the machine made later has it.
-        if (base.empty() && drive == 'z' && !Exists(ConfiguredRoot() + "/dosdevices")) {
-            base = "/";
-            driveTargets.emplace(link, base);
-        }
-        if (base.empty())
-            base = DriveTarget(PrefixRoot() + "/dosdevices/" + drive + ":");
+        base = DriveRoot(char(tolower((unsigned char)text[0])));
         if (base.empty()) {
             *error = ERROR_PATH_NOT_FOUND;
             return false;
@@ -294,13 +180,7 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
         }
         while (!component.empty() && (component.back() == '.' || component.back() == ' '))
             component.pop_back();
-        for (unsigned char c : component) {
-            if (IsRefusedInWindowsName(c)) {
-                *error = ERROR_INVALID_NAME;
-                return false;
-            }
-        }
-        if (component.empty() || IsWindowsDeviceName(component.c_str(), component.size())) {
+        if (!IsWindowsFileName(component.c_str(), component.size())) {
             *error = ERROR_INVALID_NAME;
             return false;
         }
@@ -335,46 +215,6 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
                                      stamped ? &stamp : nullptr);
     *hostPath = host.empty() ? "/" : host;
     return true;
-}
-
-std::string WindowsPathOf(const std::string& hostPath) {
-    std::lock_guard<std::recursive_mutex> hold(mappingLock);
-    // A prefix not made yet has no drive but Z:, and is not made to find that out.
-    std::string root = ConfiguredRoot() + "/dosdevices/";
-    // One listing tells which drives there are; resolving all 26 names would walk the prefix's
-    // path once for each.
-    bool present['z' - 'a' + 1] = {};
-    if (DIR* devices = opendir(root.c_str())) {
-        while (const dirent* entry = readdir(devices)) {
-            const char* name = entry->d_name;
-            if (name[0] >= 'a' && name[0] <= 'z' && name[1] == ':' && name[2] == '\0')
-                present[name[0] - 'a'] = true;
-        }
-        closedir(devices);
-    }
-    std::string bestTarget;
-    char bestDrive = 'z';
-    for (char drive = 'a'; drive <= 'z'; ++drive) {
-        if (!present[drive - 'a'])
-            continue;
-        std::string target = DriveTarget(root + drive + ":");
-        if (target.empty())
-            continue;
-        bool holds = target == "/" || hostPath == target ||
-                     hostPath.compare(0, target.size() + 1, target + "/") == 0;
-        if (holds && (bestTarget.empty() || target.size() > bestTarget.size())) {
-            bestTarget = target;
-            bestDrive = drive;
-        }
-    }
-    std::string tail = bestTarget == "/" ? hostPath : hostPath.substr(bestTarget.size());
-    std::string windows(1, char(toupper((unsigned char)bestDrive)));
-    windows += ":";
-    for (char c : tail)
-        windows += c == '/' ? '\\' : c;
-    if (windows.size() == 2)
-        windows += '\\';
-    return windows;
 }
 
 void NoteEntryChanged(const std::string& hostPath, bool present) {

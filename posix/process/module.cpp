@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "posix/files/windows_path.h"
+#include "posix/machine/drives.h"
 #include "posix/process/kernel_object.h"
 #include "posix/text/code_page.h"
 #ifdef TRAWLIX_TEST_HOOKS

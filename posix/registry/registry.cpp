@@ -23,10 +23,9 @@
 #endif
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
-#include "posix/registry/machine_values.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/registry/wine_server.h"
-#include "posix/files/windows_path.h"
+#include "posix/machine/prefix.h"
 
 namespace {
 
@@ -170,15 +169,6 @@ LONG ResolveSubkey(HKEY key, LPCSTR subKey, std::string* prefix, std::string* pa
 }
 
 } // namespace
-
-bool ReadMachineString(const std::string& prefix, const std::string& keyPath,
-                       const std::string& name, std::string* value) {
-    std::string text;
-    bool missing;
-    WineRegistryFile hive;
-    return ReadFile(HivePath(prefix), &text, &missing) && !missing && hive.Parse(text) &&
-           hive.GetString(keyPath, name, value);
-}
 
 #ifdef TRAWLIX_TEST_HOOKS
 void FailRegistryKeyForTesting(const char* subKey, LONG error) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "posix/files/windows_path.h"
+#include "posix/machine/prefix.h"
 #include "posix/text/code_page.h"
 
 namespace {

@@ -2,14 +2,13 @@
 
 #include <errno.h>
 #include <iconv.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
-#include "posix/files/windows_path.h"
-#include "posix/registry/machine_values.h"
+#include "posix/machine/code_page_setting.h"
+#include "posix/machine/prefix.h"
 #include "posix/text/utf16.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "iconv's WCHAR_T is taken as UTF-32");
@@ -17,7 +16,6 @@ static_assert(sizeof(wchar_t) == sizeof(char32_t), "iconv's WCHAR_T is taken as 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-const char kCodePageKey[] = "System\\CurrentControlSet\\Control\\Nls\\CodePage";
 
 std::string IconvName(UINT codePage) {
     return codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
@@ -154,14 +152,8 @@ std::unique_ptr<CodePage> codePage;
 const CodePage& Current() {
     std::string prefix = ConfiguredPrefix();
     if (codePage == nullptr || prefix != codePagePrefix) {
-        std::string value;
-        UINT number = kDefaultAnsiCodePage;
-        if (ReadMachineString(prefix, kCodePageKey, "ACP", &value)) {
-            char* end = nullptr;
-            unsigned long named = strtoul(value.c_str(), &end, 10);
-            if (end != value.c_str() && *end == '\0' && named > 0 && named < 65536)
-                number = UINT(named);
-        }
+        UINT named = MachineCodePage(prefix);
+        UINT number = named > 0 ? named : kDefaultAnsiCodePage;
         std::unique_ptr<CodePage> opened = CodePage::Open(number);
         codePage = opened != nullptr ? std::move(opened) : CodePage::Open(kDefaultAnsiCodePage);
         codePagePrefix = prefix;

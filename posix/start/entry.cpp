@@ -3,23 +3,21 @@
 
 #include <string>
 
-#include "posix/api/dialogs.h"
 #include "posix/api/module.h"
 #include "posix/dialogs/terminal_screen.h"
-#include "posix/files/windows_path.h"
+#include "posix/machine/prefix.h"
 
 int main() {
     PrepareProcessHeap();
-    // A machine that can't be set up is told as what it is, before the installer runs and with
+    // A machine that can't be set up is told as what it is, before the program runs and with
     // nothing made on it, instead of ending later in a message about something else.
     std::string problem = MachineProblem();
     if (!problem.empty()) {
-        std::string text = problem + "\nInstallation aborted.\n";
-        MessageBoxA(nullptr, text.c_str(), "Install error", MB_OK);
+        int code = MachineUnusable(problem.c_str());
         // A box shown on the terminal is gone when the run ends; the cause stays on stderr.
         if (terminal_screen::Available())
-            fprintf(stderr, "Install error: %s", text.c_str());
-        return 1;
+            fprintf(stderr, "%s\n", problem.c_str());
+        return code;
     }
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
