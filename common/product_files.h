@@ -1,6 +1,5 @@
-// The product's files, in the order the sample package holds them: the names the installer
-// unpacks and the uninstaller removes, and the lengths the sample payload is written to.
-// Header-only and free of the seam, so the host tools read it too.
+// The product's files (common/product_files.txt) as a table. Header-only and free of the seam, so
+// the host tools read it too.
 #pragma once
 
 #include <stddef.h>
@@ -18,18 +17,8 @@ struct ProductFile {
     ProductFileKind kind;
 };
 
-// The uninstaller, a real program of ours, needs more than the 36,864 bytes of the package it
-// stands in for: 327,680 leaves it room to grow.
 constexpr ProductFile kProductFiles[] = {
-    {"trawlix.exe", 378368, ProductFileKind::Program},
-    {"search.dll", 25088, ProductFileKind::Binary},
-    {"uninstall.exe", 327680, ProductFileKind::Program},
-    {"trawlix.cnt", 2374, ProductFileKind::Text},
-    {"trawlix.hlp", 270703, ProductFileKind::Binary},
-    {"register.txt", 6237, ProductFileKind::Text},
-    {"form.txt", 1402, ProductFileKind::Text},
-    {"license.txt", 8086, ProductFileKind::Text},
-    {"readme.txt", 5004, ProductFileKind::Text},
+#include "common/product_file_rows.inc"
 };
 constexpr size_t kProductFileCount = sizeof kProductFiles / sizeof kProductFiles[0];
 

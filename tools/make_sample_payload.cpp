@@ -89,7 +89,8 @@ bool ProgramOf(const ProductFile& file, const std::string& path,
         return false;
     }
     if (bytes->size() > file.length) {
-        fprintf(stderr, "%s is %zu bytes, more than the %u that common/product_files.h gives %s\n",
+        fprintf(stderr,
+                "%s is %zu bytes, more than the %u that common/product_files.txt gives %s\n",
                 path.c_str(), bytes->size(), unsigned(file.length), file.name);
         return false;
     }
