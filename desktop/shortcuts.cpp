@@ -1,7 +1,6 @@
 #include "desktop/shortcuts.h"
 
 #include "common/paths.h"
-#include "desktop/link_table.h"
 
 namespace {
 
@@ -37,6 +36,14 @@ int GetSpecialFolderPath(int folderId, char* folderPath) {
         CoTaskMemFree(list);
     }
     return 1;
+}
+
+bool LinkFolderPath(LinkFolder folder, PathBuffer path) {
+    GetSpecialFolderPath(SpecialFolderOf(folder), path);
+    if (path[0] != '\0' && (folder != LinkFolder::Group || AppendPath(path, kGroupFolderName)))
+        return true;
+    path[0] = '\0';
+    return false;
 }
 
 HRESULT CreateShortcut(const char* target, const char* folder, const char* linkName,
@@ -81,12 +88,10 @@ void InstallShortcuts(const SetupOptions& options) {
         if (!Chosen(options, row.folder))
             continue;
         if (row.folder != LinkFolder::Group) {
-            GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
-            if (folder[0] == '\0')
+            if (!LinkFolderPath(row.folder, folder))
                 continue;
         } else if (!groupMade) {
-            GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
-            if (folder[0] == '\0' || !AppendPath(folder, kGroupFolderName))
+            if (!LinkFolderPath(row.folder, folder))
                 return;
             SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
             CreateDirectoryA(folder, &security);

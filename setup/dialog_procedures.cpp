@@ -51,46 +51,18 @@ void StoreOptions(HWND dialog) {
 
 } // namespace
 
-INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
+INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
         ShowLicenseText(dialog);
-        CenterDialog(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND && wParam == IDOK)
-        EndDialog(dialog, 1);
-    else if (message == WM_COMMAND && wParam == IDCANCEL)
-        EndDialog(dialog, 0);
-    return FALSE;
+    return OkCancelDialogProc(dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
         FillOptions(dialog);
-        CenterDialog(dialog);
-        return TRUE;
-    }
-    if (message != WM_COMMAND)
-        return FALSE;
-    if (wParam == IDOK) {
+    else if (message == WM_COMMAND && wParam == IDOK)
         StoreOptions(dialog);
-        EndDialog(dialog, 1);
-    } else if (wParam == IDCANCEL) {
-        EndDialog(dialog, 0);
-    } else if (wParam == IDC_HELP_BUTTON) {
-        ShowDialog(IDD_HELP, SimpleDialogProc);
-    }
-    return FALSE;
-}
-
-INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        CenterDialog(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND && wParam == IDOK)
-        EndDialog(dialog, 1);
-    else if (message == WM_COMMAND && wParam == IDCANCEL)
-        EndDialog(dialog, 0);
-    return FALSE;
+    else if (message == WM_COMMAND && wParam == IDC_HELP_BUTTON)
+        ShowDialog(IDD_HELP, OkCancelDialogProc);
+    return OkCancelDialogProc(dialog, message, wParam, lParam);
 }

@@ -1,9 +1,9 @@
-// The five dialogs' procedures. Each answers WM_INITDIALOG with its own set-up, CenterDialog and
-// TRUE, acts on the WM_COMMAND ids of its buttons (notification code 0 only), and answers every
-// other message with FALSE.
+// The licence and options dialogs' procedures; Help, Replace and Complete take
+// OkCancelDialogProc. Each does its own set-up and acts on its own buttons (notification code 0
+// only), then leaves the rest to OkCancelDialogProc.
 #pragma once
 
-#include "common/center_dialog.h"
+#include "common/dialog_box.h"
 #include "common/windows_api.h"
 
 // Shown when the platform can't put a dialog on screen at all.
@@ -19,6 +19,3 @@ INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 // The options: shows and, on Install, stores installDir and the two shortcut switches; Help
 // shows the help dialog on top.
 INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Help, Replace and Complete: 1 ends with 1, 2 (Cancel, Escape, close box) ends with 0.
-INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -55,7 +55,7 @@ bool ChooseInstallLocation() {
         HANDLE search = FindFirstFileA(setupOptions.installDir, &found);
         if (search != INVALID_HANDLE_VALUE) {
             FindClose(search);
-            INT_PTR replace = ShowDialog(IDD_REPLACE, SimpleDialogProc);
+            INT_PTR replace = ShowDialog(IDD_REPLACE, OkCancelDialogProc);
             // A question that never reached the screen is no confirmation.
             if (replace == -1) {
                 ShowError(kNoDialogMessage);

@@ -50,6 +50,6 @@ int SetupDriver(HINSTANCE instance) {
     RegisterUninstall(setupOptions.installDir);
     RegisterAppPath(setupOptions.installDir);
 
-    ShowDialog(IDD_COMPLETE, SimpleDialogProc);
+    ShowDialog(IDD_COMPLETE, OkCancelDialogProc);
     return 0;
 }

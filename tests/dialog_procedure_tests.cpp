@@ -30,9 +30,9 @@ struct TemplateDialog {
 const TemplateDialog kTemplateDialogs[] = {
     {IDD_LICENSE, LicenseDialogProc, "End User License Agreement"},
     {IDD_OPTIONS, OptionsDialogProc, "Trawlix installation"},
-    {IDD_HELP, SimpleDialogProc, "Trawlix Installation Help"},
-    {IDD_REPLACE, SimpleDialogProc, "Destination already exists!"},
-    {IDD_COMPLETE, SimpleDialogProc, "Installation Complete"},
+    {IDD_HELP, OkCancelDialogProc, "Trawlix Installation Help"},
+    {IDD_REPLACE, OkCancelDialogProc, "Destination already exists!"},
+    {IDD_COMPLETE, OkCancelDialogProc, "Installation Complete"},
 };
 
 std::vector<std::string> Words(const std::string& text) {
@@ -168,9 +168,9 @@ TEST_F(DialogProcedures, EveryDialogOpensCentredWithTheFocusOnItsDefaultButton) 
     } cases[] = {
         {IDD_LICENSE, LicenseDialogProc, "End User License Agreement", 86, 29, true},
         {IDD_OPTIONS, OptionsDialogProc, "Trawlix installation", 52, 23, false},
-        {IDD_HELP, SimpleDialogProc, "Trawlix Installation Help", 68, 30, false},
-        {IDD_REPLACE, SimpleDialogProc, "Destination already exists!", 54, 17, true},
-        {IDD_COMPLETE, SimpleDialogProc, "Installation Complete", 62, 12, false},
+        {IDD_HELP, OkCancelDialogProc, "Trawlix Installation Help", 68, 30, false},
+        {IDD_REPLACE, OkCancelDialogProc, "Destination already exists!", 54, 17, true},
+        {IDD_COMPLETE, OkCancelDialogProc, "Installation Complete", 62, 12, false},
     };
     RECT desktop{0, 0, 120, 40};
     SetDesktopRectForTesting(&desktop);
@@ -247,7 +247,7 @@ TEST_F(DialogProcedures, CenterDialogOnAGivenDesktop) {
             dialog.Press(DialogKey::Escape);
         });
         user.Install();
-        EXPECT_EQ(ShowDialog(IDD_COMPLETE, SimpleDialogProc), 0);
+        EXPECT_EQ(ShowDialog(IDD_COMPLETE, OkCancelDialogProc), 0);
         EXPECT_EQ(placed.left, c.x);
         EXPECT_EQ(placed.top, c.y);
         EXPECT_EQ(placed.right - placed.left, c.width);
@@ -480,7 +480,7 @@ TEST_F(DialogProcedures, ReplaceAndCompleteGiveOneOnlyForTheirButton) {
         ScriptedUser user;
         user.Then(c.title, c.step);
         user.Install();
-        EXPECT_EQ(ShowDialog(c.id, SimpleDialogProc), c.result) << c.title;
+        EXPECT_EQ(ShowDialog(c.id, OkCancelDialogProc), c.result) << c.title;
     }
 }
 
@@ -519,7 +519,7 @@ TEST_F(DialogProcedures, CallsOnWindowsThatAreGoneFailSafely) {
 TEST_F(DialogProcedures, MissingTemplateGivesMinusOne) {
     ScriptedUser user;
     user.Install();
-    EXPECT_EQ(ShowDialog(999, SimpleDialogProc), -1);
+    EXPECT_EQ(ShowDialog(999, OkCancelDialogProc), -1);
     EXPECT_TRUE(user.seen().empty());
 }
 

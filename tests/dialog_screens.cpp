@@ -74,11 +74,11 @@ int main() {
             "The install directory and the shortcuts; the program-group box is greyed.",
             [] { ShowTemplate(IDD_OPTIONS, OptionsDialogProc); });
     Section("Trawlix Installation Help (131)", "Opened on top of the options by Help.",
-            [] { ShowTemplate(IDD_HELP, SimpleDialogProc); });
+            [] { ShowTemplate(IDD_HELP, OkCancelDialogProc); });
     Section("Destination already exists! (133)", "When the chosen directory exists.",
-            [] { ShowTemplate(IDD_REPLACE, SimpleDialogProc); });
+            [] { ShowTemplate(IDD_REPLACE, OkCancelDialogProc); });
     Section("Installation Complete (132)", "The end of a successful installation.",
-            [] { ShowTemplate(IDD_COMPLETE, SimpleDialogProc); });
+            [] { ShowTemplate(IDD_COMPLETE, OkCancelDialogProc); });
     Section("Install error", "A message box, here the one for a directory that can't be made.", [] {
         ShowError("Error creating installation directory\n\nPlease try a different name");
     });

@@ -68,16 +68,6 @@ bool EntryCommand(PathBuffer command) {
     return true;
 }
 
-bool FileOfLength(const char* path, uint32_t length) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.nFileSizeHigh == 0 &&
-           found.nFileSizeLow == length;
-}
-
 // A "." or ".." component would let a path name another folder than it spells.
 bool HasDotComponent(const char* path) {
     for (const char* start = path;; ++start) {
@@ -147,11 +137,22 @@ Refusal RefusalFor(const char* dir) {
     return Refusal::None;
 }
 
+FileState StateOf(const char* path, const ProductFile& file) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return FileState::Missing;
+    FindClose(search);
+    bool asInstalled = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                       found.nFileSizeHigh == 0 && found.nFileSizeLow == file.length;
+    return asInstalled ? FileState::AsInstalled : FileState::Changed;
+}
+
 bool ProductPresent(const char* dir) {
     PathBuffer path;
     for (const ProductFile& file : kProductFiles)
         if (!SameText(file.name, kUninstallerFile) && JoinPath(path, dir, file.name) &&
-            FileOfLength(path, file.length))
+            StateOf(path, file) == FileState::AsInstalled)
             return true;
     return false;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/paths.h"
+#include "common/product_files.h"
 
 struct Installation {
     PathBuffer dir;     // the install directory, with no trailing backslash
@@ -19,6 +20,12 @@ enum class Refusal { None, NotAFullPath, DriveRoot, WindowsFolder, UserProfile }
 // Why dir is no place to remove anything from: a path that is not a full one, a drive root, the
 // Windows folder or anything in it, the user's profile folder itself.
 Refusal RefusalFor(const char* dir);
+
+enum class FileState { Missing, Changed, AsInstalled };
+
+// Whether the product's file is at path and still has the length it was installed with; a folder
+// of its name is a change.
+FileState StateOf(const char* path, const ProductFile& file);
 
 // Whether the product still has any of its files (other than the uninstaller) in dir, each with
 // the length it was installed with.

@@ -126,9 +126,7 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
     for (size_t i = 0; i < kLinkCount; ++i) {
         const LinkRow& row = kLinkTable[i];
         PathBuffer folder;
-        GetSpecialFolderPath(SpecialFolderOf(row.folder), folder);
-        if (folder[0] == '\0' ||
-            (row.folder == LinkFolder::Group && !AppendPath(folder, kGroupFolderName)))
+        if (!LinkFolderPath(row.folder, folder))
             continue;
         if (row.folder == LinkFolder::Group)
             CopyPath(group, folder);
@@ -151,13 +149,10 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
 
 // The product's file at path, when it still has the length it was installed with.
 void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport* report) {
-    WIN32_FIND_DATAA found;
-    if (!Find(path, &found))
-        return;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.nFileSizeHigh != 0 ||
-        found.nFileSizeLow != file.length)
+    FileState state = StateOf(path, file);
+    if (state == FileState::Changed)
         AddLine(&report->kept, std::string(path) + " (changed since it was installed)");
-    else
+    else if (state == FileState::AsInstalled)
         Delete(path, report);
 }
 

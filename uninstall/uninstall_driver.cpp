@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/center_dialog.h"
+#include "common/dialog_box.h"
 #include "desktop/registry_entries.h"
 #include "uninstall/installation.h"
 #include "uninstall/removal.h"
@@ -20,16 +20,9 @@ void Tell(const std::string& text) {
 }
 
 INT_PTR CALLBACK ConfirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
+    if (message == WM_INITDIALOG)
         SetDlgItemTextA(dialog, IDC_CONFIRM_TEXT, reinterpret_cast<const char*>(lParam));
-        CenterDialog(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND && wParam == IDOK)
-        EndDialog(dialog, 1);
-    else if (message == WM_COMMAND && wParam == IDCANCEL)
-        EndDialog(dialog, 0);
-    return FALSE;
+    return OkCancelDialogProc(dialog, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK DoneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -64,19 +57,18 @@ const char* WhyRefused(Refusal refusal) {
 DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
     DoneTexts texts;
     if (!report.failed.empty()) {
-        texts.summary = std::string("Trawlix - Web Spider could not be removed completely from ") +
-                        dir +
+        texts.summary = std::string(kDisplayName) + " could not be removed completely from " + dir +
                         ". Close the programs that use what is listed, then run the "
                         "uninstaller again.";
         texts.list = "Not removed:\r\n" + report.failed;
         if (!report.kept.empty())
             texts.list += "\r\nKept, as they are not Trawlix's as installed:\r\n" + report.kept;
     } else if (!report.kept.empty()) {
-        texts.summary = std::string("Trawlix - Web Spider was removed from ") + dir +
+        texts.summary = std::string(kDisplayName) + " was removed from " + dir +
                         ". These are not Trawlix's as it installed them, and were kept:";
         texts.list = report.kept;
     } else {
-        texts.summary = std::string("Trawlix - Web Spider was removed from ") + dir + ".";
+        texts.summary = std::string(kDisplayName) + " was removed from " + dir + ".";
         texts.list = "Nothing was kept.";
     }
     return texts;
@@ -87,25 +79,25 @@ DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
 int UninstallDriver(HINSTANCE instance, const char* fromDir) {
     Installation installation;
     if (!FindInstallation(fromDir, &installation)) {
-        Tell("Trawlix - Web Spider is not installed.");
+        Tell(std::string(kDisplayName) + " is not installed.");
         return kUninstallDone;
     }
     const char* dir = installation.dir;
     Refusal refusal = RefusalFor(dir);
     if (refusal != Refusal::None) {
-        Tell(std::string("Trawlix - Web Spider can't be removed from ") + dir + ": " +
+        Tell(std::string(kDisplayName) + " can't be removed from " + dir + ": " +
              WhyRefused(refusal) + ". Nothing was removed.");
         return kUninstallRefused;
     }
     if (!ProductPresent(dir)) {
         RemovalReport report;
         bool entryGone = RemoveEntry(installation, &report);
-        Tell(std::string("Trawlix - Web Spider is not installed in ") + dir + "." +
+        Tell(std::string(kDisplayName) + " is not installed in " + dir + "." +
              (entryGone ? "" : "\nThe uninstall entry could not be removed:\n" + report.failed));
         return entryGone ? kUninstallDone : kUninstallPartial;
     }
 
-    std::string question = std::string("Remove Trawlix - Web Spider from ") + dir + "?";
+    std::string question = "Remove " + std::string(kDisplayName) + " from " + dir + "?";
     INT_PTR answer = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIRM_REMOVAL), nullptr,
                                      ConfirmDialogProc, reinterpret_cast<LPARAM>(question.c_str()));
     if (answer == -1) {

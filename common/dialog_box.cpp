@@ -1,4 +1,4 @@
-#include "common/center_dialog.h"
+#include "common/dialog_box.h"
 
 #include <stdint.h>
 
@@ -12,4 +12,16 @@ void CenterDialog(HWND dialog) {
     int32_t x = (desktopRect.right - width - desktopRect.left) / 2;
     int32_t y = (desktopRect.bottom - height - desktopRect.top) / 2;
     MoveWindow(dialog, x, y, width, height, TRUE);
+}
+
+INT_PTR CALLBACK OkCancelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        CenterDialog(dialog);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && wParam == IDOK)
+        EndDialog(dialog, 1);
+    else if (message == WM_COMMAND && wParam == IDCANCEL)
+        EndDialog(dialog, 0);
+    return FALSE;
 }
