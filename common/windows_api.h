@@ -23,12 +23,13 @@ inline FILE* OpenStream(const char* path, const char* mode) {
 #else
 #include "posix/api/win_types.h"
 #include "posix/api/module.h"
+#include "posix/api/kernel_object.h"
 #include "posix/api/threads.h"
 #include "posix/api/file_system.h"
 #include "posix/api/mapped_file.h"
-#include "posix/api/dialogs.h"
-#include "posix/api/text.h"
+#include "posix/api/dialog_manager.h"
+#include "posix/api/multi_byte.h"
 #include "posix/api/com.h"
-#include "posix/api/shell.h"
+#include "posix/api/special_folders.h"
 #include "posix/api/registry.h"
 #endif

@@ -7,7 +7,7 @@
 #include "posix/dialogs/control_text.h"
 #include "posix/dialogs/dialog_model.h"
 #include "posix/text/utf16.h"
-#include "posix/api/dialogs.h"
+#include "posix/api/dialog_manager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "posix/api/text.h"
+#include "posix/api/multi_byte.h"
 #include "posix/text/case_fold.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"

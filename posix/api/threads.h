@@ -15,8 +15,6 @@ typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES threadAttributes, size_t stackSize,
                     LPTHREAD_START_ROUTINE startAddress, LPVOID parameter, DWORD creationFlags,
                     DWORD* threadId);
-// Closes a thread's handle or a file's (see file_system.h).
-BOOL CloseHandle(HANDLE handle);
 
 typedef struct {
     pthread_mutex_t mutex;

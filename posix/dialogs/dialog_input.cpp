@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "posix/api/dialogs.h"
+#include "posix/api/dialog_manager.h"
 #include "posix/dialogs/control_text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Windows dialog calls over the dialog model. A dialog's window handle is the address of its
 // open record, a control's the address of its Control, and the desktop's that of a static
 // object standing for the terminal.
-#include "posix/api/dialogs.h"
+#include "posix/api/dialog_manager.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "posix/api/dialogs.h"
+#include "posix/api/dialog_manager.h"
 #include "posix/dialogs/control_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "posix/api/threads.h"
+#include "posix/api/kernel_object.h"
 #include "posix/files/file_handle.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include "posix/test_hooks.h"

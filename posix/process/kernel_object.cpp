@@ -1,6 +1,6 @@
 #include "posix/process/kernel_object.h"
 
-#include "posix/api/threads.h"
+#include "posix/api/kernel_object.h"
 
 BOOL CloseHandle(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {

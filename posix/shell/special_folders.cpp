@@ -1,4 +1,4 @@
-#include "posix/api/shell.h"
+#include "posix/api/special_folders.h"
 
 #include <errno.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "posix/api/text.h"
+#include "posix/api/multi_byte.h"
 
 #include <string.h>
 
