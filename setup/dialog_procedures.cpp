@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "resources/resource_ids.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 
 const char kNoDialogMessage[] = "The installer could not show its dialogs.\n"
                                 "Installation aborted; nothing was changed.";

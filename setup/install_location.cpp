@@ -3,7 +3,7 @@
 #include "common/show_error.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 
 #include <string.h>
 

@@ -1,14 +1,14 @@
 #include "setup/setup_driver.h"
 
 #include "common/show_error.h"
-#include "desktop/registry_entries.h"
-#include "desktop/shortcuts.h"
+#include "shell_and_registry/registry_entries.h"
+#include "setup/install_shortcuts.h"
 #include "package/extract.h"
 #include "package/verify_package.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/install_location.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "posix/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 #include "tests/support/desktop_sizes.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"

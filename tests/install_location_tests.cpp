@@ -20,7 +20,7 @@
 #include "setup/dialog_procedures.h"
 #include "setup/install_location.h"
 #include "setup/setup_driver.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"

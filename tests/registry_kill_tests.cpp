@@ -15,7 +15,7 @@
 #include <set>
 
 #include "common/windows_api.h"
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/registry_entries.h"
 #include "posix/registry/wine_registry_file.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"

@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "common/windows_api.h"
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/registry_entries.h"
 #include "posix/test_hooks.h"
 #include "posix/text/utf16.h"
 #include "posix/registry/wine_registry_file.h"

@@ -10,8 +10,8 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "desktop/link_table.h"
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/link_table.h"
+#include "shell_and_registry/registry_entries.h"
 #include "posix/test_hooks.h"
 #include "posix/registry/wine_registry_file.h"
 #include "resources/resource_ids.h"

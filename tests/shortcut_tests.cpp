@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "common/paths.h"
-#include "desktop/shortcuts.h"
+#include "setup/install_shortcuts.h"
 #include "posix/test_hooks.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 #include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/shell_link_reader.h"

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "common/product_files.h"
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 #include "common/windows_api.h"
-#include "desktop/link_table.h"
-#include "desktop/registry_entries.h"
-#include "desktop/shortcuts.h"
+#include "shell_and_registry/link_table.h"
+#include "shell_and_registry/registry_entries.h"
+#include "setup/install_shortcuts.h"
+#include "shell_and_registry/shortcuts.h"
 #include "package/extract.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/test_hooks.h"

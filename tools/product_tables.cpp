@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "common/product_files.h"
-#include "desktop/link_table.h"
+#include "shell_and_registry/link_table.h"
 
 int main() {
     for (const ProductFile& file : kProductFiles)

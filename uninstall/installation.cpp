@@ -5,8 +5,8 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "desktop/registry_entries.h"
-#include "desktop/shortcuts.h"
+#include "shell_and_registry/registry_entries.h"
+#include "shell_and_registry/shortcuts.h"
 
 namespace {
 

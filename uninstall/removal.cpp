@@ -5,9 +5,9 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "desktop/link_table.h"
-#include "desktop/registry_entries.h"
-#include "desktop/shortcuts.h"
+#include "shell_and_registry/link_table.h"
+#include "shell_and_registry/registry_entries.h"
+#include "shell_and_registry/shortcuts.h"
 
 namespace {
 

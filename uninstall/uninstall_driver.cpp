@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/dialog_box.h"
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/registry_entries.h"
 #include "uninstall/installation.h"
 #include "uninstall/removal.h"
 #include "uninstall/uninstall_ids.h"

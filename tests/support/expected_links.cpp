@@ -1,6 +1,6 @@
 #include "tests/support/expected_links.h"
 
-#include "desktop/link_table.h"
+#include "shell_and_registry/link_table.h"
 
 ExpectedLink ExpectedLinkOf(const LinkRow& row, const std::string& installDir,
                             const std::string& user) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/link_table.h"
+#include "shell_and_registry/link_table.h"
 
 struct ExpectedLink {
     std::string where; // under drive C:, with / separators

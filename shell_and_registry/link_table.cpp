@@ -1,4 +1,4 @@
-#include "desktop/link_table.h"
+#include "shell_and_registry/link_table.h"
 
 #include "common/product_files.h"
 #include "common/windows_api.h"

@@ -1,4 +1,4 @@
-#include "common/setup_options.h"
+#include "setup/setup_options.h"
 
 SetupOptions setupOptions = {"", 1, 1, 1, 0};
 HINSTANCE moduleInstance = nullptr;

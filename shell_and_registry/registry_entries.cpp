@@ -1,4 +1,4 @@
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/registry_entries.h"
 
 #include <string.h>
 

@@ -1,13 +1,10 @@
+// The shell links of the table: where each goes, and writing one; the uninstaller finds them by
+// the same folders.
 #pragma once
 
 #include "common/windows_api.h"
-#include "common/setup_options.h"
-#include "desktop/link_table.h"
-
-// Makes the links that options asks for, in this order: the Start Menu link, the Desktop link,
-// then the program group folder with its six links, all pointing into installDir. Requires COM on
-// this thread. A link that can't be made is skipped; a failed save ends the process with 1.
-void InstallShortcuts(const SetupOptions& options);
+#include "common/paths.h"
+#include "shell_and_registry/link_table.h"
 
 // Resolves shell special folder folderId into folderPath (empty when the shell can't). Gives 1.
 int GetSpecialFolderPath(int folderId, char* folderPath);

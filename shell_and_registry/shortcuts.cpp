@@ -1,31 +1,6 @@
-#include "desktop/shortcuts.h"
+#include "shell_and_registry/shortcuts.h"
 
 #include "common/paths.h"
-
-namespace {
-
-bool Chosen(const SetupOptions& options, LinkFolder folder) {
-    switch (folder) {
-    case LinkFolder::StartMenu:
-        return options.startMenuShortcut != 0;
-    case LinkFolder::Desktop:
-        return options.desktopShortcut != 0;
-    case LinkFolder::Group:
-        break;
-    }
-    return options.programGroup != 0;
-}
-
-// When the longest target fits, every target does.
-bool EveryTargetFits(const char* installDir) {
-    PathBuffer target;
-    for (size_t i = 0; i < kLinkCount; ++i)
-        if (!JoinPath(target, installDir, kLinkTable[i].targetName))
-            return false;
-    return true;
-}
-
-} // namespace
 
 int GetSpecialFolderPath(int folderId, char* folderPath) {
     folderPath[0] = '\0';
@@ -75,29 +50,4 @@ HRESULT CreateShortcut(const char* target, const char* folder, const char* linkN
     file->Release();
     link->Release();
     return result;
-}
-
-void InstallShortcuts(const SetupOptions& options) {
-    if (!EveryTargetFits(options.installDir))
-        return;
-    PathBuffer target;
-    PathBuffer folder;
-    bool groupMade = false;
-    for (size_t i = 0; i < kLinkCount; ++i) {
-        const LinkRow& row = kLinkTable[i];
-        if (!Chosen(options, row.folder))
-            continue;
-        if (row.folder != LinkFolder::Group) {
-            if (!LinkFolderPath(row.folder, folder))
-                continue;
-        } else if (!groupMade) {
-            if (!LinkFolderPath(row.folder, folder))
-                return;
-            SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-            CreateDirectoryA(folder, &security);
-            groupMade = true;
-        }
-        JoinPath(target, options.installDir, row.targetName);
-        CreateShortcut(target, folder, row.linkName, row.description);
-    }
 }
