@@ -1,6 +1,5 @@
 // trawlix-pack: makes installers from a stub and files, and lists, checks or unpacks them.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/replace_file.h"
 #include "package/member_name.h"
 #include "tools/host_file.h"
 #include "tools/package_reader.h"
@@ -187,9 +187,8 @@ int Verify(const std::string& path) {
     return 0;
 }
 
-// Writes the member as target: beside it first, under a name of its own, then renamed into its
-// place, so that no file elsewhere that shares target's inode, and nothing a link at target
-// points to, is ever written. Anything there but a plain file or a link is left alone.
+// Writes the member as target, by replacing it whole; anything there but a plain file or a link
+// is left alone.
 bool WriteBeside(const std::string& target, const PackageView& view, const PackageEntry& entry,
                  std::string* problem) {
     struct stat info;
@@ -197,33 +196,22 @@ bool WriteBeside(const std::string& target, const PackageView& view, const Packa
         *problem = "cannot create " + target + ": something other than a plain file is there";
         return false;
     }
-    size_t slash = target.find_last_of('/');
-    std::string temporary = target.substr(0, slash + 1) + ".trawlix-pack-XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *problem = "cannot create " + target + ": " + strerror(errno);
-        return false;
-    }
     std::string why;
-    auto sink = [fd](const unsigned char* data, size_t size) {
-        return write(fd, data, size) == ssize_t(size);
-    };
-    bool good = fchmod(fd, 0644) == 0 && InflateMember(view, entry, sink, &why);
-    if (why.empty() && !good)
-        why = strerror(errno);
-    if (close(fd) != 0 && good) {
-        good = false;
-        why = strerror(errno);
-    }
-    if (good && rename(temporary.c_str(), target.c_str()) != 0) {
-        good = false;
-        why = strerror(errno);
-    }
-    if (!good) {
-        unlink(temporary.c_str());
-        *problem = target + ": " + why;
-    }
-    return good;
+    bool filled = false;
+    int error = ReplaceHostFile(target, [&](int fd) {
+        filled = true;
+        auto sink = [fd](const unsigned char* data, size_t size) {
+            return WriteAll(fd, data, size);
+        };
+        return fchmod(fd, 0644) == 0 && InflateMember(view, entry, sink, &why);
+    });
+    if (error == 0)
+        return true;
+    if (!filled)
+        *problem = "cannot create " + target + ": " + strerror(error);
+    else
+        *problem = target + ": " + (why.empty() ? strerror(error) : why);
+    return false;
 }
 
 int Extract(const std::string& path, const std::string& dir) {

@@ -20,6 +20,7 @@
 
 #include <zlib.h>
 
+#include "host/replace_file.h"
 #include "package/member_name.h"
 #include "package/package_format.h"
 #include "package/package_span.h"
@@ -37,19 +38,6 @@ bool ReadExactly(const std::string& path, size_t size, unsigned char* bytes, std
         return false;
     }
     return ReadAndClose(descriptor, path, bytes, size, error);
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= size_t(put);
-    }
-    return true;
 }
 
 // Sends written data on to the disk while the rest is compressed, so that the fsync before the
@@ -347,6 +335,68 @@ std::string StubProblem(const std::vector<unsigned char>& stub) {
            "file is expected";
 }
 
+// The installer, written to out: the stub, the members as the pool compresses them, the
+// directory and the trailer. False with error set by the step that failed, or left empty when a
+// write did.
+bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsigned char>& stub,
+                    unsigned threads, std::vector<Member>* members, std::string* error) {
+    Pool pool(members, options.smallest);
+    pool.Start(threads);
+
+    // The stub's record first, then one per member in data order.
+    std::vector<unsigned char> directory(kEntrySize * (members->size() + 1));
+    PackageEntry stubEntry = {0, uint32_t(stub.size()), uint32_t(stub.size()), 0, {}};
+    strncpy(stubEntry.name, kStubRecordName, kNameSize);
+    EncodeEntry(stubEntry, directory.data());
+    bool written = WriteAll(out, stub.data(), stub.size());
+    int writeError = written ? 0 : errno;
+    uLong crc = crc32_z(0, stub.data(), stub.size());
+    uint64_t offset = stub.size();
+    uint64_t tail = directory.size() + kTrailerSize;
+    StreamWriter writer(out, offset);
+    for (size_t i = 0; i < members->size() && written; ++i) {
+        Member& member = (*members)[i];
+        // What is ready goes out before waiting for more.
+        if (!pool.Finished(member) && !(written = writer.Flush()))
+            break;
+        if (!pool.WaitFor(member))
+            break;
+        if (options.progress)
+            fprintf(stderr, "\rcompressing: %zu of %zu members", pool.finishedCount(),
+                    members->size());
+        if (offset + member.stream.size() + tail > kMaxFileSize) {
+            pool.Fail("the installer would be 2 GiB or more");
+            break;
+        }
+        PackageEntry entry = {
+            uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
+        memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
+        EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
+        crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
+        offset += member.stream.size();
+        written = writer.Add(member);
+    }
+    if (written)
+        written = writer.Flush();
+    writeError = written ? 0 : errno;
+    if (!written)
+        pool.Fail("cannot write " + options.outputPath + ": " + strerror(writeError));
+    std::string failure = pool.Finish();
+    if (options.progress)
+        fprintf(stderr, "\n");
+    if (!failure.empty()) {
+        *error = failure;
+        return false;
+    }
+
+    unsigned char trailer[kTrailerSize] = {};
+    crc = crc32_z(crc, directory.data(), directory.size());
+    crc = crc32_z(crc, trailer, 4);
+    WriteLE32(trailer + 4, uint32_t(crc));
+    return WriteAll(out, directory.data(), directory.size()) &&
+           WriteAll(out, trailer, kTrailerSize) && fchmod(out, 0755) == 0;
+}
+
 } // namespace
 
 std::string MemberNameProblem(const std::string& name) {
@@ -377,76 +427,17 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     if (!ListMembers(options, stub.size(), threads, &members, error))
         return false;
 
-    // A name no one else has, made by us alone: never a link to follow or a file to empty.
-    std::string temporary = options.outputPath + ".XXXXXX";
-    int out = mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        *error = "cannot create " + options.outputPath + ": " + strerror(errno);
-        return false;
-    }
-    Pool pool(&members, options.smallest);
-    pool.Start(threads);
-
-    // The stub's record first, then one per member in data order.
-    std::vector<unsigned char> directory(kEntrySize * (members.size() + 1));
-    PackageEntry stubEntry = {0, uint32_t(stub.size()), uint32_t(stub.size()), 0, {}};
-    strncpy(stubEntry.name, kStubRecordName, kNameSize);
-    EncodeEntry(stubEntry, directory.data());
-    bool written = WriteAll(out, stub.data(), stub.size());
-    int writeError = written ? 0 : errno;
-    uLong crc = crc32_z(0, stub.data(), stub.size());
-    uint64_t offset = stub.size();
-    uint64_t tail = directory.size() + kTrailerSize;
-    StreamWriter writer(out, offset);
-    for (size_t i = 0; i < members.size() && written; ++i) {
-        Member& member = members[i];
-        // What is ready goes out before waiting for more.
-        if (!pool.Finished(member) && !(written = writer.Flush()))
-            break;
-        if (!pool.WaitFor(member))
-            break;
-        if (options.progress)
-            fprintf(stderr, "\rcompressing: %zu of %zu members", pool.finishedCount(),
-                    members.size());
-        if (offset + member.stream.size() + tail > kMaxFileSize) {
-            pool.Fail("the installer would be 2 GiB or more");
-            break;
-        }
-        PackageEntry entry = {
-            uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
-        memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
-        EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
-        crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
-        offset += member.stream.size();
-        written = writer.Add(member);
-    }
-    if (written)
-        written = writer.Flush();
-    writeError = written ? 0 : errno;
-    if (!written)
-        pool.Fail("cannot write " + temporary + ": " + strerror(writeError));
-    std::string failure = pool.Finish();
-    if (options.progress)
-        fprintf(stderr, "\n");
-    if (!failure.empty()) {
-        close(out);
-        unlink(temporary.c_str());
-        *error = failure;
-        return false;
-    }
-
-    unsigned char trailer[kTrailerSize] = {};
-    crc = crc32_z(crc, directory.data(), directory.size());
-    crc = crc32_z(crc, trailer, 4);
-    WriteLE32(trailer + 4, uint32_t(crc));
-    bool good = WriteAll(out, directory.data(), directory.size()) &&
-                WriteAll(out, trailer, kTrailerSize) && fsync(out) == 0;
-    good = close(out) == 0 && good;
-    if (!good || chmod(temporary.c_str(), 0755) != 0 ||
-        rename(temporary.c_str(), options.outputPath.c_str()) != 0) {
-        *error = "cannot write " + options.outputPath + ": " + strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Written beside the output and renamed over it: never a link to follow or a file to empty.
+    bool filled = false;
+    int status = ReplaceHostFile(options.outputPath, [&](int out) {
+        filled = true;
+        return WriteInstaller(out, options, stub, threads, &members, error);
+    });
+    if (status == 0)
+        return true;
+    if (!filled)
+        *error = "cannot create " + options.outputPath + ": " + strerror(status);
+    else if (error->empty())
+        *error = "cannot write " + options.outputPath + ": " + strerror(status);
+    return false;
 }

@@ -1,5 +1,5 @@
-// Replacing a whole file so that readers see either the old contents or the new, never a part:
-// the new contents go to a temporary file beside it, are flushed, and take its place by rename.
+// Replacing a whole file of the machine through host/replace_file.h, with the Windows error of a
+// failure.
 #pragma once
 
 #include "posix/internal_header.h"
@@ -10,7 +10,7 @@
 
 #include "posix/api/win_types.h"
 
-// Writes size bytes as the file at hostPath; gives ERROR_SUCCESS or the Windows error, and on
-// failure leaves whatever was at hostPath as it was and no temporary file behind. A writer killed
-// before its rename leaves its temporary, which the next replacement in that directory removes.
+// Writes size bytes as the file at hostPath, which keeps the permissions and owner of the file it
+// replaces; gives ERROR_SUCCESS or the Windows error, and on failure leaves whatever was at
+// hostPath as it was and no temporary file behind.
 DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size);
