@@ -15,6 +15,7 @@
 #include "posix/files/file_handle.h"
 #include "posix/files/host_error.h"
 #include "posix/files/name_pattern.h"
+#include "posix/files/path_components.h"
 #ifdef TRAWLIX_TEST_HOOKS
 #include <strings.h>
 
@@ -158,20 +159,8 @@ DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR*
     }
     if (full.compare(0, 2, "\\\\") != 0) {
         std::vector<std::string> components;
-        size_t start = 3;
-        while (start <= full.size()) {
-            size_t end = full.find('\\', start);
-            if (end == std::string::npos)
-                end = full.size();
-            std::string component = full.substr(start, end - start);
-            start = end + 1;
-            if (component == "..") {
-                if (!components.empty())
-                    components.pop_back();
-            } else if (!component.empty() && component != ".") {
-                components.push_back(component);
-            }
-        }
+        ResolveComponents(
+            full, 3, "\\", [](std::string*) { return true; }, &components);
         bool trailing = text.back() == '\\' && !components.empty();
         std::string resolved = full.substr(0, 2) + "\\";
         for (size_t i = 0; i < components.size(); ++i)

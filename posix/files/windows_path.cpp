@@ -1,6 +1,7 @@
 #include "posix/files/windows_path.h"
 
 #include "common/windows_names.h"
+#include "posix/files/path_components.h"
 #include "posix/text/case_fold.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
@@ -164,27 +165,14 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     }
 
     std::vector<std::string> components;
-    size_t start = rest;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("\\/", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string component = text.substr(start, end - start);
-        start = end + 1;
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..") {
-            if (!components.empty())
-                components.pop_back();
-            continue;
-        }
-        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
-            component.pop_back();
-        if (!IsWindowsFileName(component.c_str(), component.size())) {
-            *error = ERROR_INVALID_NAME;
-            return false;
-        }
-        components.push_back(component);
+    auto valid = [](std::string* component) {
+        while (!component->empty() && (component->back() == '.' || component->back() == ' '))
+            component->pop_back();
+        return IsWindowsFileName(component->c_str(), component->size());
+    };
+    if (!ResolveComponents(text, rest, "\\/", valid, &components)) {
+        *error = ERROR_INVALID_NAME;
+        return false;
     }
 
     std::string key = base;
