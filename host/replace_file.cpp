@@ -81,7 +81,7 @@ int ReplaceHostFile(const std::string& path, const std::function<bool(int descri
     int descriptor = CreateTemporary(path, &temporaryPath);
     if (descriptor < 0)
         return errno;
-    bool written = fill(descriptor) && fsync(descriptor) == 0;
+    bool written = fill(descriptor);
     int error = errno;
     if (close(descriptor) != 0 && written) {
         written = false;
@@ -95,10 +95,13 @@ int ReplaceHostFile(const std::string& path, const std::function<bool(int descri
         unlink(temporaryPath.c_str());
         return error != 0 ? error : EIO;
     }
+    return 0;
+}
+
+void SyncParentDirectory(const std::string& path) {
     int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         fsync(directory);
         close(directory);
     }
-    return 0;
 }

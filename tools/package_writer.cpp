@@ -394,7 +394,7 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
     crc = crc32_z(crc, trailer, 4);
     WriteLE32(trailer + 4, uint32_t(crc));
     return WriteAll(out, directory.data(), directory.size()) &&
-           WriteAll(out, trailer, kTrailerSize) && fchmod(out, 0755) == 0;
+           WriteAll(out, trailer, kTrailerSize) && fchmod(out, 0755) == 0 && fsync(out) == 0;
 }
 
 } // namespace

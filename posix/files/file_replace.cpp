@@ -27,7 +27,10 @@ void KeepModeAndOwner(const std::string& hostPath, int descriptor) {
 DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size) {
     int error = ReplaceHostFile(hostPath, [&](int descriptor) {
         KeepModeAndOwner(hostPath, descriptor);
-        return WriteAll(descriptor, data, size);
+        return WriteAll(descriptor, data, size) && fsync(descriptor) == 0;
     });
-    return error == 0 ? ERROR_SUCCESS : WindowsErrorOf(error);
+    if (error != 0)
+        return WindowsErrorOf(error);
+    SyncParentDirectory(hostPath);
+    return ERROR_SUCCESS;
 }
