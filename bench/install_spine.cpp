@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 #include "posix/api/module.h"
 #include "posix/test_hooks.h"
 #include "posix/machine/drives.h"

@@ -14,8 +14,8 @@
 
 #include <zlib.h>
 
-#include "package/directory_walk.h"
-#include "package/package_span.h"
+#include "package/format/directory_walk.h"
+#include "package/format/package_span.h"
 
 namespace {
 

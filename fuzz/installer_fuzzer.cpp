@@ -16,9 +16,9 @@
 
 #include <zlib.h>
 
-#include "package/extract.h"
-#include "package/package_format.h"
-#include "package/package_span.h"
+#include "package/extraction/extract.h"
+#include "package/format/package_format.h"
+#include "package/format/package_span.h"
 #include "posix/test_hooks.h"
 #include "tests/support/temp_dir.h"
 

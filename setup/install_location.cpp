@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "common/paths.h"
-#include "package/member_file.h"
+#include "package/extraction/member_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "common/show_error.h"
 #include "shell_and_registry/registry_entries.h"
 #include "setup/install_shortcuts.h"
-#include "package/extract.h"
-#include "package/verify_package.h"
+#include "package/extraction/extract.h"
+#include "package/extraction/verify_package.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/install_location.h"
@@ -25,7 +25,7 @@ int SetupDriver(HINSTANCE instance) {
     CopyPath(setupOptions.installDir, kDefaultInstallDir);
 
     OpenPackage package = VerifyPackage();
-    if (package.file == nullptr)
+    if (package.view == nullptr)
         return 0;
 
     INT_PTR accepted = ShowDialog(IDD_LICENSE, LicenseDialogProc);

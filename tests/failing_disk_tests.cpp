@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "common/windows_api.h"
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 #include "tests/support/sandbox.h"
 
 namespace {

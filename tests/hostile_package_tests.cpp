@@ -16,7 +16,8 @@
 
 #include <zlib.h>
 
-#include "package/package_span.h"
+#include "package/extraction/draft_name.h"
+#include "package/format/package_span.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/signing.h"
 
@@ -852,8 +853,8 @@ TEST(KilledRunsCopies, AreRemovedByTheNextRunThatReplacesAFile) {
         _exit(0);
     ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
     auto copyOf = [](long process, unsigned count) {
-        char name[40];
-        snprintf(name, sizeof name, "~trawlix-setup-%08lx-%08x", process, count);
+        char name[kDraftNameLength + 1];
+        FormatDraftName((unsigned long)process, count, name);
         return std::string(name);
     };
     const std::string killed = copyOf(ended, 3);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/product_files.h"
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 #include "posix/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"

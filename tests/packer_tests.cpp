@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "package/extract.h"
-#include "package/package_span.h"
+#include "package/extraction/extract.h"
+#include "package/format/package_span.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/signing.h"

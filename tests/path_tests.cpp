@@ -11,7 +11,7 @@
 
 #include "common/paths.h"
 #include "common/windows_api.h"
-#include "package/member_name.h"
+#include "package/format/member_name.h"
 #include "posix/files/windows_path.h"
 #include "posix/machine/prefix.h"
 #include "tests/support/package_builder.h"

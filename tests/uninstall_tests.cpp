@@ -16,7 +16,7 @@
 #include "shell_and_registry/registry_entries.h"
 #include "setup/install_shortcuts.h"
 #include "shell_and_registry/shortcuts.h"
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/test_hooks.h"
 #include "tests/support/expected_links.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 int OpenPlainFile(const std::string& path, uint64_t* size, std::string* error) {
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/replace_file.h"
-#include "package/member_name.h"
+#include "package/format/member_name.h"
 #include "tools/host_file.h"
 #include "tools/package_reader.h"
 #include "tools/package_writer.h"

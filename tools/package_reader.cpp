@@ -5,11 +5,10 @@
 
 #include <set>
 
-#include <zlib.h>
-
-#include "package/directory_walk.h"
-#include "package/member_name.h"
-#include "package/package_span.h"
+#include "package/format/directory_walk.h"
+#include "package/format/member_inflation.h"
+#include "package/format/member_name.h"
+#include "package/format/package_span.h"
 #include "tools/host_file.h"
 
 namespace {
@@ -24,6 +23,10 @@ std::string Lower(std::string text) {
     for (char& c : text)
         c = char(tolower((unsigned char)c));
     return text;
+}
+
+bool SinkPiece(void* context, const unsigned char* data, size_t size) {
+    return (*static_cast<const ChunkSink*>(context))(data, size);
 }
 
 } // namespace
@@ -70,59 +73,36 @@ bool InflateMember(const PackageView& view, const PackageEntry& entry, const Chu
         *problem = "data run past the end of the file";
         return false;
     }
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK) {
-        *problem = "cannot start zlib's inflate";
-        return false;
-    }
-    stream.next_in = const_cast<unsigned char*>(view.bytes.data() + entry.offset);
-    stream.avail_in = entry.compressedLength;
     // Inflated a chunk at a time and never kept whole, so a lying length costs no memory.
     unsigned char chunk[65536];
-    uint64_t total = 0;
-    bool tooLong = false;
-    bool sunk = true;
-    int result;
-    do {
-        stream.next_out = chunk;
-        stream.avail_out = sizeof chunk;
-        result = inflate(&stream, Z_NO_FLUSH);
-        size_t produced = sizeof chunk - stream.avail_out;
-        total += produced;
-        if (total > entry.uncompressedLength) {
-            tooLong = true;
-            break;
-        }
-        if (produced > 0 && sink && !sink(chunk, produced)) {
-            sunk = false;
-            break;
-        }
-    } while (result == Z_OK);
-    std::string zlibMessage = stream.msg != nullptr ? stream.msg : "bad data";
-    inflateEnd(&stream);
-    if (!sunk) {
+    InflateResult result = InflateExactly(
+        view.bytes.data() + entry.offset, entry.compressedLength, entry.uncompressedLength, chunk,
+        sizeof chunk, sink ? SinkPiece : nullptr, const_cast<ChunkSink*>(&sink));
+    switch (result.verdict) {
+    case InflateVerdict::kExact:
+        return true;
+    case InflateVerdict::kNoInflater:
+        *problem = "cannot start zlib's inflate";
+        break;
+    case InflateVerdict::kRefused:
         *problem = "cannot be written";
-        return false;
-    }
-    if (tooLong) {
+        break;
+    case InflateVerdict::kTooLong:
         *problem =
             "inflates to more than its length of " + std::to_string(entry.uncompressedLength);
-        return false;
-    }
-    if (result == Z_DATA_ERROR) {
-        *problem = "the zlib stream is damaged: " + zlibMessage;
-        return false;
-    }
-    if (result != Z_STREAM_END) {
+        break;
+    case InflateVerdict::kDamaged:
+        *problem = std::string("the zlib stream is damaged: ") + result.zlibMessage;
+        break;
+    case InflateVerdict::kCutShort:
         *problem = "the zlib stream ends before its end";
-        return false;
-    }
-    if (total != entry.uncompressedLength) {
-        *problem = "inflates to " + std::to_string(total) + " bytes, not " +
+        break;
+    case InflateVerdict::kWrongLength:
+        *problem = "inflates to " + std::to_string(result.produced) + " bytes, not " +
                    std::to_string(entry.uncompressedLength);
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 std::string IntegrityProblem(const PackageView& view) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 struct PackageView {
     std::vector<unsigned char> bytes;

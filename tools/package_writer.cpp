@@ -21,9 +21,9 @@
 #include <zlib.h>
 
 #include "host/replace_file.h"
-#include "package/member_name.h"
-#include "package/package_format.h"
-#include "package/package_span.h"
+#include "package/format/member_name.h"
+#include "package/format/package_format.h"
+#include "package/format/package_span.h"
 #include "tools/host_file.h"
 #include "tools/member_compressor.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 typedef std::vector<unsigned char> Bytes;
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 
 namespace {
 

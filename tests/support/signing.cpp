@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "package/package_format.h"
-#include "package/package_span.h"
+#include "package/format/package_format.h"
+#include "package/format/package_span.h"
 #include "tests/support/command_run.h"
 #include "tests/support/temp_dir.h"
 

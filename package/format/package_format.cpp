@@ -1,4 +1,4 @@
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 #include <string.h>
 

@@ -1,11 +1,11 @@
-#include "package/verify_package.h"
+#include "package/extraction/verify_package.h"
 
 #include "common/paths.h"
 #include "common/show_error.h"
 #include "common/windows_api.h"
-#include "package/threaded_crc.h"
-#include "package/package_format.h"
-#include "package/package_span.h"
+#include "package/extraction/threaded_crc.h"
+#include "package/format/package_format.h"
+#include "package/format/package_span.h"
 
 const char kDamagedPackageMessage[] = "An error has been detected in the install file!\n"
                                       "Installation aborted.\n";
@@ -15,14 +15,15 @@ const char kLongOwnPathMessage[] = "The path of this installer is longer than 25
 
 namespace {
 
-// Where the package that checks ends in the file at path, or 0 when none does; its mapping in
-// *kept when it does. The file is mapped rather than read: the check touches each byte once,
-// its threads share the pages without a copy, and extraction maps large members again from it.
-uint32_t CheckedPackageEnd(const char* path, HANDLE* kept) {
+// Maps the file at path whole and finds the package that checks in it: the file is mapped rather
+// than read because the check touches each byte once, its threads share the pages without a
+// copy, and extraction reads every record and stream from the same view. False, with nothing
+// kept, when no package checks.
+bool MapCheckedPackage(const char* path, OpenPackage* package) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return 0;
+        return false;
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
     uint64_t size = uint64_t(sizeHigh) << 32 | sizeLow;
@@ -38,16 +39,14 @@ uint32_t CheckedPackageEnd(const char* path, HANDLE* kept) {
             ? static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
             : nullptr;
     PackageSpan span;
-    bool matches =
-        sized && (size == 0 || view != nullptr) && FindPackage(view, size, &span, ThreadedCrc32);
-    if (view != nullptr)
-        UnmapViewOfFile(view);
-    if (matches)
-        *kept = mapping;
-    else if (mapping != nullptr)
-        CloseHandle(mapping);
+    bool matches = view != nullptr && FindPackage(view, size, &span, ThreadedCrc32);
     CloseHandle(file);
-    return matches ? uint32_t(span.end) : 0;
+    if (matches) {
+        *package = {view, uint32_t(span.end), mapping};
+        return true;
+    }
+    ClosePackage({view, 0, mapping});
+    return false;
 }
 
 } // namespace
@@ -61,23 +60,15 @@ OpenPackage VerifyPackage() {
         return {nullptr, 0, nullptr};
     }
     OpenPackage package = {nullptr, 0, nullptr};
-    if (length > 0)
-        package.file = OpenStream(ownPath, "rb");
-    // Every read of the package is one large block or one record after a seek: a stream buffer
-    // would only add a copy and a second read call to each.
-    if (package.file != nullptr)
-        setvbuf(package.file, nullptr, _IONBF, 0);
-    if (package.file != nullptr &&
-        (package.end = CheckedPackageEnd(ownPath, &package.mapping)) != 0)
+    if (length > 0 && MapCheckedPackage(ownPath, &package))
         return package;
     ShowError(kDamagedPackageMessage);
-    if (package.file != nullptr)
-        fclose(package.file);
     return {nullptr, 0, nullptr};
 }
 
 void ClosePackage(OpenPackage package) {
+    if (package.view != nullptr)
+        UnmapViewOfFile(package.view);
     if (package.mapping != nullptr)
         CloseHandle(package.mapping);
-    fclose(package.file);
 }

@@ -1,8 +1,8 @@
-#include "package/extract.h"
+#include "package/extraction/extract.h"
 
 bool VerifyAndExtractAll(const char* installDir) {
     OpenPackage package = VerifyPackage();
-    if (package.file == nullptr)
+    if (package.view == nullptr)
         return false;
     ExtractAll(package, installDir);
     return true;

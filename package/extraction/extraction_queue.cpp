@@ -1,13 +1,10 @@
-#include "package/extraction_queue.h"
+#include "package/extraction/extraction_queue.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-// Streams are read from a read-only view of the package.
-#define ZLIB_CONST
-#include <zlib.h>
-
 #include "common/windows_api.h"
+#include "package/format/member_inflation.h"
 
 namespace {
 
@@ -15,15 +12,18 @@ enum class Stage { kWaiting, kInflating, kInflated };
 
 struct QueuedMember {
     PathBuffer outputPath;
-    uint32_t offset;
-    unsigned char* input;
+    const unsigned char* stream; // in the package's view
     uint32_t compressedLength;
     unsigned char* output;
     uint32_t uncompressedLength;
-    uint64_t bytes; // what its buffers take, its stream's share given back once inflated
+    // What it takes: its output room, and its stream's share of the view's pages, given back
+    // once inflated.
+    uint64_t bytes;
     Stage stage;
     bool inflated; // once kInflated: output (or the draft) holds exactly uncompressedLength bytes
-    bool drafted;  // inflated a piece at a time into a draft, output holding one piece
+    // Null for a member that can't be inflated at all: its buffer could not be had, or it claims
+    // more than its stream can give.
+    bool drafted;      // inflated a piece at a time into a draft, output holding one piece
     bool waitsForTurn; // a draft that may take the disk only once those before it are written
     MemberDraft draft;
 };
@@ -48,10 +48,10 @@ struct ExtractionQueue {
     uint64_t head;
     uint64_t nextToInflate;
     uint64_t tail;
-    uint64_t bytes;       // in the queue's buffers
-    uint64_t limit;       // they may take, besides the largest member's due
-    HANDLE mapping;       // of the package, for the streams of drafted members
-    uint64_t largest;     // the most one member's stream and twice its length have come to
+    uint64_t bytes;               // the members queued take
+    uint64_t limit;               // they may take, besides the largest member's due
+    const unsigned char* package; // the view of the whole file every stream is read from
+    uint64_t largest;             // the most one member's stream and twice its length have come to
     uint64_t unwritten;   // what the members queued and not yet written may take on the disk
     DWORD inflaters;      // threads started to inflate
     DWORD mostInflaters;  // and how many may be
@@ -67,38 +67,34 @@ struct ExtractionQueue {
 constexpr uint32_t kDraftedMemberBytes = 1u << 20;
 constexpr uint32_t kDraftPieceBytes = 256u << 10;
 
-// A draft's stream is seen in a view of the package's mapping, so there must be one.
 bool Drafted(const char* outputPath, uint32_t uncompressedLength) {
-    return queue.mapping != nullptr && uncompressedLength >= kDraftedMemberBytes &&
-           CanDraftMember(outputPath);
+    return uncompressedLength >= kDraftedMemberBytes && CanDraftMember(outputPath);
 }
 
-// Views of a mapping start at multiples of Windows' allocation granularity.
-constexpr uint32_t kViewAlignment = 64u << 10;
-
-// A drafted member's stream, seen in a view of the package's mapping; view null when none could
-// be had.
-struct MappedStream {
-    void* view;
-    const unsigned char* stream;
-};
-
-MappedStream MapStream(uint32_t offset, uint32_t compressedLength) {
-    uint32_t start = offset - offset % kViewAlignment;
-    void* view = MapViewOfFile(queue.mapping, FILE_MAP_READ, 0, start,
-                               SIZE_T(offset - start) + compressedLength);
-    return {view, view != nullptr ? static_cast<unsigned char*>(view) + (offset - start) : nullptr};
-}
+// Deflate never expands data more than 1032:1, so a larger claim can't be true and is refused
+// before its buffer is asked for.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // A member's data and the blocks and entry around them, on any file system.
 uint64_t DiskCharge(uint32_t uncompressedLength) {
     return uint64_t(uncompressedLength) + (64u << 10);
 }
 
-// What a member's buffers take: its stream and the output room that QueuedOutputRoom gives.
-uint64_t BufferBytes(const char* outputPath, uint32_t compressedLength,
-                     uint32_t uncompressedLength) {
-    return uint64_t(compressedLength) + QueuedOutputRoom(outputPath, uncompressedLength);
+// The output buffer a member is inflated into: room for one byte more than its length, which
+// tells a stream that gives too much from one that ends where it should; or, for a drafted
+// member, one piece, the member being written a piece at a time.
+uint64_t OutputRoom(bool drafted, uint32_t uncompressedLength) {
+    return drafted ? kDraftPieceBytes : uint64_t(uncompressedLength) + 1;
+}
+
+// Its output buffer, or null when the member can't be inflated at all.
+unsigned char* AllocateOutput(bool drafted, uint32_t compressedLength,
+                              uint32_t uncompressedLength) {
+    uint64_t room = OutputRoom(drafted, uncompressedLength);
+    if (uint64_t(uncompressedLength) > uint64_t(compressedLength) * kMaxDeflateRatio ||
+        room > SIZE_MAX)
+        return nullptr;
+    return static_cast<unsigned char*>(malloc(size_t(room)));
 }
 
 QueuedMember& Slot(uint64_t number) {
@@ -109,53 +105,33 @@ bool Failed() {
     return queue.failure != MemberFileResult::kWritten;
 }
 
-// The verdict uncompress gives for a stream with room for one byte more than its length, the
-// data going to the member's draft a piece at a time as they come. The draft is made even for a
-// stream that fails, which is then read to its end, so that its turn tells the same failures
-// apart as a member inflated whole.
-bool InflateIntoDraft(QueuedMember& member, const unsigned char* input) {
-    BeginMemberDraft(member.outputPath, &member.draft);
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK) {
-        EndMemberDraft(&member.draft);
-        return false;
-    }
-    stream.next_in = input;
-    stream.avail_in = member.compressedLength;
-    uint64_t produced = 0;
-    int status;
-    do {
-        stream.next_out = member.output;
-        stream.avail_out = kDraftPieceBytes;
-        status = inflate(&stream, Z_NO_FLUSH);
-        uint32_t piece = kDraftPieceBytes - stream.avail_out;
-        produced += piece;
-        if (produced > member.uncompressedLength)
-            break;
-        WriteMemberDraft(&member.draft, member.output, piece);
-    } while (status == Z_OK);
-    inflateEnd(&stream);
-    EndMemberDraft(&member.draft);
-    return status == Z_STREAM_END && produced == member.uncompressedLength;
+bool WriteDraftPiece(void* draft, const unsigned char* data, size_t size) {
+    WriteMemberDraft(static_cast<MemberDraft*>(draft), data, uint32_t(size));
+    return true;
 }
 
-// Runs without the lock, on a member the calling thread has taken; skip only frees its buffers.
+// The data go to the member's draft a piece at a time as they come. The draft is made even for a
+// stream that fails, which is then read to its end, so that its turn tells the same failures
+// apart as a member inflated whole.
+bool InflateIntoDraft(QueuedMember& member) {
+    BeginMemberDraft(member.outputPath, &member.draft);
+    InflateResult result =
+        InflateExactly(member.stream, member.compressedLength, member.uncompressedLength,
+                       member.output, kDraftPieceBytes, WriteDraftPiece, &member.draft);
+    EndMemberDraft(&member.draft);
+    return result.verdict == InflateVerdict::kExact;
+}
+
+// Runs without the lock, on a member the calling thread has taken; skip only frees its buffer.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
-    if (!skip && member.output != nullptr && member.drafted) {
-        MappedStream mapped = MapStream(member.offset, member.compressedLength);
-        if (mapped.view != nullptr) {
-            good = InflateIntoDraft(member, mapped.stream);
-            UnmapViewOfFile(mapped.view);
-        }
-    } else if (!skip && member.input != nullptr && member.output != nullptr) {
-        uLongf produced = uLongf(uint64_t(member.uncompressedLength) + 1);
+    if (!skip && member.output != nullptr && member.drafted)
+        good = InflateIntoDraft(member);
+    else if (!skip && member.output != nullptr)
         good =
-            uncompress(member.output, &produced, member.input, member.compressedLength) == Z_OK &&
-            produced == member.uncompressedLength;
-    }
-    free(member.input);
-    member.input = nullptr;
+            InflateExactly(member.stream, member.compressedLength, member.uncompressedLength,
+                           member.output, size_t(member.uncompressedLength) + 1, nullptr, nullptr)
+                .verdict == InflateVerdict::kExact;
     if (!good || member.drafted) {
         free(member.output);
         member.output = nullptr;
@@ -188,13 +164,17 @@ void WriteFirst() {
     bool skip = Failed();
     LeaveCriticalSection(&queue.lock);
     MemberFileResult result = MemberFileResult::kWritten;
-    if (skip && member.drafted)
+    if (member.drafted && !skip && member.inflated) {
+        result = PlaceMemberDraft(member.outputPath, &member.draft);
+    } else if (member.drafted) {
         DiscardMemberDraft(&member.draft);
-    else if (member.drafted)
-        result = PlaceMemberDraft(member.outputPath, &member.draft, member.inflated);
-    else if (!skip)
-        result = WriteMemberFile(member.outputPath, member.output, member.uncompressedLength,
-                                 member.inflated);
+        if (!skip)
+            result = CreateUninflatedMember(member.outputPath);
+    } else if (!skip && member.inflated) {
+        result = WriteMemberFile(member.outputPath, member.output, member.uncompressedLength);
+    } else if (!skip) {
+        result = CreateUninflatedMember(member.outputPath);
+    }
     free(member.output);
     member.output = nullptr;
     EnterCriticalSection(&queue.lock);
@@ -275,25 +255,17 @@ void StartInflaterIfNeeded() {
 
 } // namespace
 
-void StartQueuedExtraction(HANDLE packageMapping, uint64_t packageBytes) {
-    queue.mapping = packageMapping;
+void StartQueuedExtraction(const unsigned char* package, uint64_t packageBytes) {
+    queue.package = package;
     queue.limit = packageBytes;
 }
 
-bool QueueMapsStream(const char* outputPath, uint32_t uncompressedLength) {
-    return Drafted(outputPath, uncompressedLength);
-}
-
-uint64_t QueuedOutputRoom(const char* outputPath, uint32_t uncompressedLength) {
-    return Drafted(outputPath, uncompressedLength) ? kDraftPieceBytes
-                                                   : uint64_t(uncompressedLength) + 1;
-}
-
-bool ReserveQueueRoom(const char* outputPath, uint32_t compressedLength,
-                      uint32_t uncompressedLength) {
+bool QueueMember(const char* outputPath, uint32_t offset, uint32_t compressedLength,
+                 uint32_t uncompressedLength) {
     if (!queue.started)
         StartThreads();
-    uint64_t bytes = BufferBytes(outputPath, compressedLength, uncompressedLength);
+    bool drafted = Drafted(outputPath, uncompressedLength);
+    uint64_t bytes = uint64_t(compressedLength) + OutputRoom(drafted, uncompressedLength);
     uint64_t due = uint64_t(compressedLength) + 2 * uint64_t(uncompressedLength);
     EnterCriticalSection(&queue.lock);
     if (due > queue.largest)
@@ -309,27 +281,26 @@ bool ReserveQueueRoom(const char* outputPath, uint32_t compressedLength,
     }
     while (!Failed() && queue.tail > queue.head && queue.bytes + bytes > room)
         SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
-    bool reserved = !Failed();
-    if (reserved)
-        queue.bytes += bytes;
+    if (Failed()) {
+        LeaveCriticalSection(&queue.lock);
+        return false;
+    }
+    queue.bytes += bytes;
+    // The room is kept for this member, so its buffer is asked for only once the room is there.
     LeaveCriticalSection(&queue.lock);
-    return reserved;
-}
+    unsigned char* output = AllocateOutput(drafted, compressedLength, uncompressedLength);
 
-void QueueMember(const char* outputPath, uint32_t offset, unsigned char* input,
-                 uint32_t compressedLength, unsigned char* output, uint32_t uncompressedLength) {
     EnterCriticalSection(&queue.lock);
     QueuedMember& member = Slot(queue.tail++);
     strcpy(member.outputPath, outputPath);
-    member.offset = offset;
-    member.input = input;
+    member.stream = queue.package + offset;
     member.compressedLength = compressedLength;
     member.output = output;
     member.uncompressedLength = uncompressedLength;
-    member.bytes = BufferBytes(outputPath, compressedLength, uncompressedLength);
+    member.bytes = bytes;
     member.stage = Stage::kWaiting;
     member.inflated = false;
-    member.drafted = Drafted(outputPath, uncompressedLength);
+    member.drafted = drafted;
     member.draft = MemberDraft();
     queue.unwritten += DiskCharge(uncompressedLength);
     // A draft written ahead must not take the room that a member before it needs: with less
@@ -346,6 +317,7 @@ void QueueMember(const char* outputPath, uint32_t offset, unsigned char* input,
         WriteFirst();
     }
     LeaveCriticalSection(&queue.lock);
+    return true;
 }
 
 MemberFileResult FinishQueuedMembers(PathBuffer path) {
@@ -361,7 +333,7 @@ MemberFileResult FinishQueuedMembers(PathBuffer path) {
     queue.failure = MemberFileResult::kWritten;
     queue.largest = 0;
     queue.limit = 0;
-    queue.mapping = nullptr;
+    queue.package = nullptr;
     LeaveCriticalSection(&queue.lock);
     return result;
 }

@@ -1,4 +1,4 @@
-#include "package/directory_walk.h"
+#include "package/format/directory_walk.h"
 
 #include <string.h>
 

@@ -1,23 +1,18 @@
-#include "package/member_file.h"
+#include "package/extraction/member_file.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
 
 #include "common/paths.h"
 #include "common/windows_api.h"
-#include "package/package_format.h"
+#include "package/extraction/draft_name.h"
+#include "package/format/package_format.h"
 
 namespace {
 
-// Where a member that replaces a file is written first: beside it, under a name of 32
-// characters that no member can have and no other run uses (this process's id and a count).
-constexpr size_t kTemporaryNameLength = 32;
-static_assert(kTemporaryNameLength > kNameSize - 1, "a member could have that name");
-static_assert(kTemporaryNameLength <= kLongestNameInInstallDir, "no room kept for it");
-
-const char kTemporaryPattern[] = "~trawlix-setup-%08lx-%08lx";
+static_assert(kDraftNameLength > kNameSize - 1, "a member could have that name");
+static_assert(kDraftNameLength <= kLongestNameInInstallDir, "no room kept for it");
 
 // Members are written on several threads, each under a count of its own.
 std::atomic<uint32_t> temporaryCount{0};
@@ -57,7 +52,7 @@ size_t TemporaryNameAt(const char* outputPath) {
     if (slash == nullptr)
         return 0;
     size_t dirLength = size_t(slash - outputPath) + 1;
-    return dirLength + kTemporaryNameLength < MAX_PATH ? dirLength : 0;
+    return dirLength + kDraftNameLength < MAX_PATH ? dirLength : 0;
 }
 
 HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
@@ -68,9 +63,9 @@ HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
     temporary[dirLength] = '\0';
     // A name taken already was left by a run that ended before it could rename it.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        snprintf(temporary + dirLength, MAX_PATH - dirLength, kTemporaryPattern,
-                 static_cast<unsigned long>(GetCurrentProcessId()),
-                 static_cast<unsigned long>(temporaryCount.fetch_add(1)));
+        FormatDraftName(static_cast<unsigned long>(GetCurrentProcessId()),
+                        static_cast<unsigned long>(temporaryCount.fetch_add(1)),
+                        temporary + dirLength);
         HANDLE file = CreateNewFile(temporary);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -80,21 +75,16 @@ HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
 
 } // namespace
 
-MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
-                                 bool inflated) {
+MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
+                                 uint32_t length) {
     PathBuffer temporary = "";
     HANDLE output = CreateNewFile(outputPath);
     if (output == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_FILE_EXISTS || !MayReplace(outputPath))
             return MemberFileResult::kNotCreated;
-        if (!inflated)
-            return MemberFileResult::kNotWritten;
         output = CreateFileBeside(outputPath, temporary);
         if (output == INVALID_HANDLE_VALUE)
             return MemberFileResult::kNotCreated;
-    } else if (!inflated) {
-        CloseHandle(output);
-        return MemberFileResult::kNotWritten;
     }
 
     // An empty member is an empty file; a short write, or a close that reports the last of the
@@ -113,6 +103,17 @@ MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* da
         return MemberFileResult::kNotCreated;
     }
     return MemberFileResult::kWritten;
+}
+
+MemberFileResult CreateUninflatedMember(const char* outputPath) {
+    HANDLE output = CreateNewFile(outputPath);
+    if (output != INVALID_HANDLE_VALUE) {
+        CloseHandle(output);
+        return MemberFileResult::kNotWritten;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS && MayReplace(outputPath)
+               ? MemberFileResult::kNotWritten
+               : MemberFileResult::kNotCreated;
 }
 
 bool CanDraftMember(const char* outputPath) {
@@ -162,15 +163,13 @@ void DiscardMemberDraft(MemberDraft* draft) {
     draft->temporary[0] = '\0';
 }
 
-MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft, bool inflated) {
+MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft) {
     EndMemberDraft(draft);
-    // Without a draft's file the member's own is what can't be made, or the member did not
-    // inflate: creating it tells which, as it would have without a draft.
-    if (!inflated || draft->temporary[0] == '\0') {
-        DiscardMemberDraft(draft);
-        MemberFileResult result = WriteMemberFile(outputPath, nullptr, 0, false);
-        return inflated && result == MemberFileResult::kNotWritten ? MemberFileResult::kNotCreated
-                                                                   : result;
+    // Without a draft's file the member's own is what can't be made: creating it tells whether
+    // it can, as it would have without a draft.
+    if (draft->temporary[0] == '\0') {
+        MemberFileResult result = CreateUninflatedMember(outputPath);
+        return result == MemberFileResult::kNotWritten ? MemberFileResult::kNotCreated : result;
     }
     // A new name takes the draft whole, or as far as it was written, as a file created for it
     // would have been; an existing entry is replaced only by a whole draft.
@@ -198,7 +197,7 @@ void RemoveCopiesOfEndedRuns(const char* installDir) {
     size_t length = strlen(installDir);
     bool joined = length > 0 && installDir[length - 1] == '\\' ? CopyPath(dir, installDir)
                                                                : JoinPath(dir, installDir, "");
-    if (!joined || !CopyPath(path, dir) || !AppendPath(path, "~trawlix-setup-*"))
+    if (!joined || !CopyPath(path, dir) || !AppendPath(path, kDraftNameGlob))
         return;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
@@ -207,12 +206,9 @@ void RemoveCopiesOfEndedRuns(const char* installDir) {
     do {
         unsigned long process = 0;
         unsigned long count = 0;
-        char name[kTemporaryNameLength + 8];
-        if (sscanf(found.cFileName, "~trawlix-setup-%8lx-%8lx", &process, &count) != 2)
-            continue;
-        snprintf(name, sizeof name, kTemporaryPattern, process, count);
-        if (strcmp(name, found.cFileName) == 0 && DWORD(process) != GetCurrentProcessId() &&
-            !ProcessRuns(DWORD(process)) && CopyPath(path, dir) && AppendPath(path, name))
+        if (ParseDraftName(found.cFileName, &process, &count) &&
+            DWORD(process) != GetCurrentProcessId() && !ProcessRuns(DWORD(process)) &&
+            CopyPath(path, dir) && AppendPath(path, found.cFileName))
             DeleteFileA(path);
     } while (FindNextFileA(search, &found));
     FindClose(search);

@@ -1,4 +1,4 @@
-#include "package/threaded_crc.h"
+#include "package/extraction/threaded_crc.h"
 
 #include <zlib.h>
 

@@ -1,10 +1,10 @@
-#include "package/package_span.h"
+#include "package/format/package_span.h"
 
 #include <string.h>
 
 #include <zlib.h>
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package/member_name.h"
+#include "package/format/member_name.h"
 
 #include "common/windows_names.h"
 

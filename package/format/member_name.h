@@ -2,7 +2,7 @@
 // may become a file, and it must name a file inside the install directory and nowhere else.
 #pragma once
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 // True when field holds a NUL within its 32 bytes and the text before it is a valid Windows file
 // name (common/windows_names.h: so no \ / or :) without a DEL character.

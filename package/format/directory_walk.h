@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "package/package_format.h"
+#include "package/format/package_format.h"
 
 struct DirectoryWalk {
     uint64_t packageEnd;

@@ -7,7 +7,8 @@
 #include "common/windows_api.h"
 
 // The longest name extraction writes into the install directory: a member's name is at most 31
-// characters, and a member that replaces a file is first written under a name of 32.
+// characters, and a member that replaces a file is first written under a draft name of 32
+// (draft_name.h).
 constexpr size_t kLongestNameInInstallDir = 32;
 
 enum class MemberFileResult {
@@ -16,15 +17,19 @@ enum class MemberFileResult {
     kNotWritten, // the member did not inflate, or its data did not all reach the disk
 };
 
-// Gives one member its file at outputPath, in the install directory. The file is created first;
-// when inflated is false that is all, and the result is kNotWritten. Otherwise the length bytes of
-// data go out in one write. A new file is created as new, so nothing that exists is opened or
+// Gives one member its file at outputPath, in the install directory: the length bytes of data go
+// out in one write. A new file is created as new, so nothing that exists is opened or
 // followed. An entry of that name is replaced only once the member is whole: a file that can be
 // opened for writing, or a link (never followed; anything else is kNotCreated); the data are
 // written beside it under a name of this run's own and then take its place, so a failing member
 // leaves it as it was (and a new file empty, or as far as it was written).
-MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
-                                 bool inflated);
+MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
+                                 uint32_t length);
+
+// For a member that did not inflate: its file is created as WriteMemberFile would create it (an
+// entry that may be replaced is left as it is) and nothing is written. kNotWritten, or
+// kNotCreated when WriteMemberFile would have failed to create it.
+MemberFileResult CreateUninflatedMember(const char* outputPath);
 
 // A member written a piece at a time before its turn: under a name of this run's own beside
 // outputPath, taking the member's name only in its turn. Begin, write and end it on one thread;
@@ -45,9 +50,10 @@ bool BeginMemberDraft(const char* outputPath, MemberDraft* draft);
 void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length);
 // Closes the draft's file; a close that reports data lost counts as a failed write.
 void EndMemberDraft(MemberDraft* draft);
-// Gives the member its file from the draft, with the result and the disk as WriteMemberFile
-// would have left them had it been given the inflated data (when inflated) at this point.
-MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft, bool inflated);
+// Gives an inflated member its file from the draft, with the result and the disk as
+// WriteMemberFile would have left them had it been given the inflated data at this point. A
+// member that did not inflate discards its draft and takes CreateUninflatedMember instead.
+MemberFileResult PlaceMemberDraft(const char* outputPath, MemberDraft* draft);
 // Removes the draft's file, for a member that will never get its turn.
 void DiscardMemberDraft(MemberDraft* draft);
 
