@@ -94,6 +94,13 @@ TEST(FullDisk, EndsAtTheMemberThatDoesNotFitAndKeepsEverythingElse) {
          {{"filler.dat", Pattern(3 * 4096, 4)}},
          {{"b.txt", Pattern(3000, 5)}, {"a.txt", Pattern(1000, 6)}},
          "b.txt"},
+        // The later member would fit beside the free space's spare on its own, but not after
+        // the one before it: its draft must not be written ahead and take that one's room.
+        {"a draft that could have written ahead",
+         "size=66m",
+         {},
+         {{"late.bin", Pattern(1 << 20, 7)}, {"first.bin", Bytes(65u << 20 | 1u << 19, 'f')}},
+         "late.bin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
