@@ -14,6 +14,8 @@ struct QueuedMember {
     PathBuffer outputPath;
     const unsigned char* stream; // in the package's view
     uint32_t compressedLength;
+    // Null for a member that can't be inflated at all: its buffer could not be had, or it claims
+    // more than its stream can give.
     unsigned char* output;
     uint32_t uncompressedLength;
     // What it takes: its output room, and its stream's share of the view's pages, given back
@@ -21,8 +23,6 @@ struct QueuedMember {
     uint64_t bytes;
     Stage stage;
     bool inflated; // once kInflated: output (or the draft) holds exactly uncompressedLength bytes
-    // Null for a member that can't be inflated at all: its buffer could not be had, or it claims
-    // more than its stream can give.
     bool drafted;      // inflated a piece at a time into a draft, output holding one piece
     bool waitsForTurn; // a draft that may take the disk only once those before it are written
     MemberDraft draft;
