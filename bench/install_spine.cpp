@@ -7,7 +7,7 @@
 
 #include "package/extraction/extract.h"
 #include "posix/api/module.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "posix/machine/drives.h"
 
 int main(int argc, char** argv) {

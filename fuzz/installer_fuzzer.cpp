@@ -19,7 +19,7 @@
 #include "package/extraction/extract.h"
 #include "package/format/package_format.h"
 #include "package/format/package_span.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

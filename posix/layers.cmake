@@ -1,7 +1,7 @@
 # The stand-ins' folders, lowest first. A folder's files include from their own folder and the
 # folders before it, never from one after it, so no folder reaches, directly or through others, a
 # folder that includes it. Run with cmake -DROOT=<posix folder> -P layers.cmake.
-set(layers api machine text process files registry dialogs shell start)
+set(layers api machine text process files registry dialogs shell start testing)
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
 set(problems "")

@@ -9,7 +9,7 @@
 
 #include "posix/api/com.h"
 #include "posix/api/multi_byte.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/test_machine.h"
 

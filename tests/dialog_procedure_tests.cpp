@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/setup_options.h"

@@ -6,7 +6,7 @@
 
 #include "common/show_error.h"
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_procedures.h"
 #include "setup/setup_options.h"

@@ -13,7 +13,7 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "posix/files/windows_path.h"
 #include "posix/machine/prefix.h"
 #include "resources/resource_ids.h"

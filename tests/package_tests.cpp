@@ -11,7 +11,7 @@
 
 #include "common/product_files.h"
 #include "package/extraction/extract.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"

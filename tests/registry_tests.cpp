@@ -21,7 +21,7 @@
 
 #include "common/windows_api.h"
 #include "shell_and_registry/registry_entries.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "posix/text/utf16.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/registry/wine_server.h"

@@ -12,7 +12,7 @@
 #include "common/windows_api.h"
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/registry_entries.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "posix/registry/wine_registry_file.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_driver.h"

@@ -10,7 +10,7 @@
 
 #include "common/paths.h"
 #include "setup/install_shortcuts.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "setup/setup_options.h"
 #include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"

@@ -18,7 +18,7 @@
 #include "shell_and_registry/shortcuts.h"
 #include "package/extraction/extract.h"
 #include "posix/registry/wine_registry_file.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "tests/support/expected_links.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/scripted_user.h"

@@ -5,7 +5,7 @@
 
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_driver.h"
 #include "tests/support/scripted_user.h"

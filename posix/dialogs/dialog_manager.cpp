@@ -7,50 +7,31 @@
 #include <string.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "posix/dialogs/dialog_hooks.h"
 #include "posix/dialogs/dialog_model.h"
 #include "posix/dialogs/dialog_loader.h"
 #include "posix/dialogs/terminal_screen.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
-#ifdef TRAWLIX_TEST_HOOKS
-#include "posix/test_hooks.h"
-#endif
+
+void (*dialogStandIn)(OpenDialog& dialog) = nullptr;
+const RECT* desktopStandIn = nullptr;
 
 namespace {
 
-struct OpenDialog {
-    DialogModel model;
-    DLGPROC procedure;
-    bool messageBox;
-};
-
 // Bottom first; the last one has the keyboard.
 std::vector<OpenDialog*> openDialogs;
-#ifdef TRAWLIX_TEST_HOOKS
-std::function<void(TestDialog&)> testDriver;
-std::optional<RECT> desktopOverride;
-#endif
 char desktopWindow;
 
 // Cells of a desktop that no terminal measures, while a test driver stands in for one.
 constexpr RECT kDriverDesktop = {0, 0, 100, 34};
 
-// A test driver stands in for the terminal; only the test build can have one.
 bool Driven() {
-#ifdef TRAWLIX_TEST_HOOKS
-    return bool(testDriver);
-#else
-    return false;
-#endif
-}
-
-HWND HandleOf(OpenDialog* dialog) {
-    return reinterpret_cast<HWND>(dialog);
+    return dialogStandIn != nullptr;
 }
 
 OpenDialog* DialogOf(HWND window) {
@@ -74,89 +55,12 @@ Control* ItemOf(HWND dialog, int id) {
 }
 
 RECT DesktopRect() {
-#ifdef TRAWLIX_TEST_HOOKS
-    if (desktopOverride)
-        return *desktopOverride;
-#endif
+    if (desktopStandIn != nullptr)
+        return *desktopStandIn;
     if (terminal_screen::Rows() > 0)
         return RECT{0, 0, terminal_screen::Cols(), terminal_screen::Rows()};
     return kDriverDesktop;
 }
-
-CharGrid Compose() {
-    RECT desktop = DesktopRect();
-    CharGrid grid(desktop.bottom - desktop.top, desktop.right - desktop.left);
-    for (const OpenDialog* dialog : openDialogs)
-        dialog->model.Draw(grid);
-    return grid;
-}
-
-void Deliver(OpenDialog& dialog, const Input& input) {
-    if (dialog.model.ended())
-        return;
-    std::optional<Command> command = dialog.model.Handle(input);
-    if (!command)
-        return;
-    LPARAM from = 0;
-    if (command->controlIndex >= 0)
-        from = reinterpret_cast<LPARAM>(&dialog.model.controls()[size_t(command->controlIndex)]);
-    dialog.procedure(HandleOf(&dialog), WM_COMMAND, command->wParam, from);
-}
-
-#ifdef TRAWLIX_TEST_HOOKS
-class DrivenDialog : public TestDialog {
-public:
-    explicit DrivenDialog(OpenDialog& dialog) : dialog_(dialog) {}
-
-    HWND window() const override { return HandleOf(&dialog_); }
-    std::string title() const override { return CharsToUtf8(dialog_.model.title()); }
-    bool isMessageBox() const override { return dialog_.messageBox; }
-    bool closed() const override { return dialog_.model.ended(); }
-    std::vector<TestControl> controls() const override {
-        std::vector<TestControl> seen;
-        const DialogModel& model = dialog_.model;
-        RECT w = model.windowRect();
-        for (size_t i = 0; i < model.controls().size(); ++i) {
-            const Control& c = model.controls()[i];
-            RECT r{c.rect.left + w.left + 1, c.rect.top + w.top + 1, c.rect.right + w.left + 1,
-                   c.rect.bottom + w.top + 1};
-            seen.push_back(TestControl{c.id, c.className, c.style, CharsToUtf8(c.text), c.checked,
-                                       c.enabled(), int(i) == model.focus(), r});
-        }
-        return seen;
-    }
-    std::vector<std::string> screen() const override { return Compose().Lines(); }
-
-    void Press(DialogKey key) override { Deliver(dialog_, Input{key}); }
-    void Type(const std::string& text) override {
-        for (char32_t c : Utf8ToChars(text)) {
-            Input input{c == U' ' ? InputKind::Space : InputKind::Character};
-            input.character = c;
-            Deliver(dialog_, input);
-        }
-    }
-    void Click(int row, int col) override {
-        Deliver(dialog_, Input{InputKind::Click, 0, row, col});
-    }
-    void ClickControl(int id) override {
-        for (const TestControl& control : controls())
-            if (control.id == id) {
-                Click(int(control.rect.top), int(control.rect.left) + 1);
-                return;
-            }
-    }
-    void ClickCloseBox() override {
-        RECT w = dialog_.model.windowRect();
-        Click(int(w.top), int(w.right) - 3);
-    }
-    void Wheel(int row, int col, bool down) override {
-        Deliver(dialog_, Input{down ? InputKind::WheelDown : InputKind::WheelUp, 0, row, col});
-    }
-
-private:
-    OpenDialog& dialog_;
-};
-#endif
 
 // Lays the dialog out for the desktop it has now and centres it there.
 void FitToDesktop(DialogModel& model) {
@@ -189,7 +93,8 @@ void RunInTerminal(OpenDialog& dialog) {
 // else from the terminal. The terminal is given back once no dialog is left open.
 INT_PTR RunModal(OpenDialog& dialog, LPARAM initParam) {
     openDialogs.push_back(&dialog);
-    bool onTerminal = !Driven();
+    void (*standIn)(OpenDialog&) = dialogStandIn;
+    bool onTerminal = standIn == nullptr;
     if (onTerminal && !terminal_screen::Open()) {
         openDialogs.pop_back();
         return -1;
@@ -205,11 +110,7 @@ INT_PTR RunModal(OpenDialog& dialog, LPARAM initParam) {
         if (onTerminal) {
             RunInTerminal(dialog);
         } else {
-#ifdef TRAWLIX_TEST_HOOKS
-            DrivenDialog driven(dialog);
-            std::function<void(TestDialog&)> driver = testDriver;
-            driver(driven);
-#endif
+            standIn(dialog);
             if (!dialog.model.ended())
                 dialog.model.End(-1);
         }
@@ -260,18 +161,29 @@ DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& 
 
 } // namespace
 
-#ifdef TRAWLIX_TEST_HOOKS
-void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver) {
-    testDriver = std::move(driver);
+HWND HandleOf(OpenDialog* dialog) {
+    return reinterpret_cast<HWND>(dialog);
 }
 
-void SetDesktopRectForTesting(const RECT* rect) {
-    if (rect != nullptr)
-        desktopOverride = *rect;
-    else
-        desktopOverride.reset();
+CharGrid Compose() {
+    RECT desktop = DesktopRect();
+    CharGrid grid(desktop.bottom - desktop.top, desktop.right - desktop.left);
+    for (const OpenDialog* dialog : openDialogs)
+        dialog->model.Draw(grid);
+    return grid;
 }
-#endif
+
+void Deliver(OpenDialog& dialog, const Input& input) {
+    if (dialog.model.ended())
+        return;
+    std::optional<Command> command = dialog.model.Handle(input);
+    if (!command)
+        return;
+    LPARAM from = 0;
+    if (command->controlIndex >= 0)
+        from = reinterpret_cast<LPARAM>(&dialog.model.controls()[size_t(command->controlIndex)]);
+    dialog.procedure(HandleOf(&dialog), WM_COMMAND, command->wParam, from);
+}
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC dialogProc,
                         LPARAM initParam) {

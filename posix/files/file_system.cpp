@@ -14,13 +14,9 @@
 
 #include "posix/files/file_handle.h"
 #include "posix/files/host_error.h"
+#include "posix/files/file_hooks.h"
 #include "posix/files/name_pattern.h"
 #include "posix/files/path_components.h"
-#ifdef TRAWLIX_TEST_HOOKS
-#include <strings.h>
-
-#include "posix/test_hooks.h"
-#endif
 #include "posix/files/windows_path.h"
 #include "posix/process/kernel_object.h"
 #include "posix/text/code_page.h"
@@ -52,17 +48,6 @@ void Describe(const std::string& host, const char* name, WIN32_FIND_DATAA* found
     }
     strncpy(found->cFileName, Utf8ToAnsi(name).c_str(), MAX_PATH - 1);
 }
-
-#ifdef TRAWLIX_TEST_HOOKS
-std::string failingDelete;
-DWORD failingDeleteError = ERROR_SUCCESS;
-
-bool DeleteFails(const char* path) {
-    size_t length = strlen(path);
-    return failingDeleteError != ERROR_SUCCESS && length >= failingDelete.size() &&
-           strcasecmp(path + length - failingDelete.size(), failingDelete.c_str()) == 0;
-}
-#endif
 
 // The matches of a pattern after the first, as the directory was when it was read.
 struct FindHandle {
@@ -332,20 +317,14 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
     return TRUE;
 }
 
-#ifdef TRAWLIX_TEST_HOOKS
-void FailDeleteForTesting(const char* pathEnd, DWORD error) {
-    failingDelete = pathEnd != nullptr ? pathEnd : "";
-    failingDeleteError = pathEnd != nullptr ? error : ERROR_SUCCESS;
-}
-#endif
+DWORD (*deleteFault)(const char* path) = nullptr;
 
 BOOL DeleteFileA(LPCSTR fileName) {
-#ifdef TRAWLIX_TEST_HOOKS
-    if (DeleteFails(fileName)) {
-        SetLastError(failingDeleteError);
+    DWORD fault = deleteFault != nullptr ? deleteFault(fileName) : ERROR_SUCCESS;
+    if (fault != ERROR_SUCCESS) {
+        SetLastError(fault);
         return FALSE;
     }
-#endif
     std::string host;
     if (!Map(fileName, &host))
         return FALSE;

@@ -6,47 +6,33 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "posix/api/kernel_object.h"
 #include "posix/files/file_handle.h"
-#ifdef TRAWLIX_TEST_HOOKS
-#include "posix/test_hooks.h"
-#endif
+#include "posix/files/file_hooks.h"
+
+void (*mappingNoted)(KernelObject* mapping, bool open) = nullptr;
 
 namespace {
-
-class FileMapping;
 
 // munmap needs a view's length, which UnmapViewOfFile is not given.
 std::mutex viewsLock;
 std::map<const void*, size_t> views;
-#ifdef TRAWLIX_TEST_HOOKS
-std::set<FileMapping*> openMappings; // under viewsLock
-#endif
 
 // A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
 // on Windows.
 class FileMapping : public KernelObject {
 public:
     FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {
-#ifdef TRAWLIX_TEST_HOOKS
-        std::lock_guard<std::mutex> hold(viewsLock);
-        openMappings.insert(this);
-#endif
+        if (mappingNoted != nullptr)
+            mappingNoted(this, true);
     }
-#ifdef TRAWLIX_TEST_HOOKS
     ~FileMapping() override {
-        std::lock_guard<std::mutex> hold(viewsLock);
-        openMappings.erase(this);
+        if (mappingNoted != nullptr)
+            mappingNoted(this, false);
     }
-#endif
-    int descriptor() const {
-        return descriptor_;
-    }
-    size_t size() const {
-        return size_;
-    }
+    int descriptor() const { return descriptor_; }
+    size_t size() const { return size_; }
     unsigned long Close() override {
         return close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
     }
@@ -142,15 +128,3 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress) {
     munmap(const_cast<void*>(baseAddress), size);
     return TRUE;
 }
-
-#ifdef TRAWLIX_TEST_HOOKS
-void CloseFileMappingsForTesting() {
-    std::set<FileMapping*> open;
-    {
-        std::lock_guard<std::mutex> hold(viewsLock);
-        open = openMappings;
-    }
-    for (FileMapping* mapping : open)
-        CloseHandle(static_cast<KernelObject*>(mapping));
-}
-#endif

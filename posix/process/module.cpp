@@ -12,32 +12,22 @@
 
 #include "posix/machine/drives.h"
 #include "posix/process/kernel_object.h"
+#include "posix/process/process_hooks.h"
 #include "posix/text/code_page.h"
-#ifdef TRAWLIX_TEST_HOOKS
-#include "posix/test_hooks.h"
-#endif
 
 namespace {
 
 // A process handle holds nothing: it only says that the process was there when it was opened.
 struct ProcessHandle : KernelObject {};
 
-#ifdef TRAWLIX_TEST_HOOKS
-std::string moduleFileOverride;
-ExitProcessHook exitProcessHook = nullptr;
-#endif
-
 // Any fixed, non-null value does: nothing but our own calls ever looks at it.
 HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
 
 std::string ExecutablePath() {
-#ifdef TRAWLIX_TEST_HOOKS
-    if (!moduleFileOverride.empty()) {
+    if (moduleFileStandIn != nullptr) {
         char resolved[PATH_MAX];
-        return realpath(moduleFileOverride.c_str(), resolved) != nullptr ? resolved
-                                                                         : moduleFileOverride;
+        return realpath(moduleFileStandIn, resolved) != nullptr ? resolved : moduleFileStandIn;
     }
-#endif
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)
@@ -47,11 +37,8 @@ std::string ExecutablePath() {
 
 } // namespace
 
-#ifdef TRAWLIX_TEST_HOOKS
-void SetModuleFileForTesting(const char* hostPath) {
-    moduleFileOverride = hostPath != nullptr ? hostPath : "";
-}
-#endif
+const char* moduleFileStandIn = nullptr;
+void (*exitProcessStandIn)(unsigned exitCode) = nullptr;
 
 DWORD GetCurrentProcessId() {
     return DWORD(getpid());
@@ -94,17 +81,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? kExecutableModule : nullptr;
 }
 
-#ifdef TRAWLIX_TEST_HOOKS
-void SetExitProcessHookForTesting(ExitProcessHook hook) {
-    exitProcessHook = hook;
-}
-#endif
-
 void ExitProcess(UINT exitCode) {
-#ifdef TRAWLIX_TEST_HOOKS
-    if (exitProcessHook != nullptr)
-        exitProcessHook(exitCode);
-#endif
+    if (exitProcessStandIn != nullptr)
+        exitProcessStandIn(exitCode);
     _exit(int(exitCode));
 }
 

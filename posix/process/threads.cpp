@@ -2,23 +2,16 @@
 
 #include <sched.h>
 
-#include <atomic>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "posix/process/kernel_object.h"
+#include "posix/process/process_hooks.h"
 
-#ifdef TRAWLIX_TEST_HOOKS
-#include "posix/test_hooks.h"
-#endif
+bool (*threadRefused)() = nullptr;
 
 namespace {
-
-#ifdef TRAWLIX_TEST_HOOKS
-// Threads CreateThread may still start; negative for no limit.
-std::atomic<int> threadsLeft{-1};
-#endif
 
 // A thread handle holds nothing: the thread is detached when it starts, so closing the handle
 // only frees the handle.
@@ -32,16 +25,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-#ifdef TRAWLIX_TEST_HOOKS
-    int left = threadsLeft.load();
-    while (left > 0 && !threadsLeft.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-#endif
-    ThreadHandle* handle = new (std::nothrow) ThreadHandle;
+    ThreadHandle* handle =
+        threadRefused != nullptr && threadRefused() ? nullptr : new (std::nothrow) ThreadHandle;
     if (handle == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -93,9 +78,3 @@ void GetSystemInfo(LPSYSTEM_INFO systemInfo) {
     int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
     systemInfo->dwNumberOfProcessors = processors < 1 ? 1 : DWORD(processors);
 }
-
-#ifdef TRAWLIX_TEST_HOOKS
-void LimitThreadsForTesting(int count) {
-    threadsLeft = count;
-}
-#endif

@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +13,12 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "posix/files/file_replace.h"
 #include "posix/files/file_time.h"
-#ifdef TRAWLIX_TEST_HOOKS
-#include "posix/test_hooks.h"
-#endif
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
+#include "posix/registry/registry_hooks.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/registry/wine_server.h"
 #include "posix/machine/prefix.h"
@@ -35,11 +31,6 @@ struct OpenKey {
 };
 
 std::set<OpenKey*> openKeys;
-#ifdef TRAWLIX_TEST_HOOKS
-std::vector<std::string> keysAsked;
-std::string failingKey;
-LONG failingKeyError = ERROR_SUCCESS;
-#endif
 
 // Serialises the read-change-write of one prefix's hive between processes. The hive itself is
 // replaced by rename on every write, so the lock is taken on a file that stays.
@@ -170,21 +161,12 @@ LONG ResolveSubkey(HKEY key, LPCSTR subKey, std::string* prefix, std::string* pa
 
 } // namespace
 
-#ifdef TRAWLIX_TEST_HOOKS
-void FailRegistryKeyForTesting(const char* subKey, LONG error) {
-    failingKey = subKey != nullptr ? subKey : "";
-    failingKeyError = subKey != nullptr ? error : ERROR_SUCCESS;
-}
-
-const std::vector<std::string>& RegistryKeysAskedForTesting() {
-    return keysAsked;
-}
-#endif
+void (*keyAsked)(const char* subKey) = nullptr;
+LONG (*keyFault)(const std::string& subKey) = nullptr;
 
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
-#ifdef TRAWLIX_TEST_HOOKS
-    keysAsked.push_back(subKey != nullptr ? subKey : "");
-#endif
+    if (keyAsked != nullptr)
+        keyAsked(subKey);
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -192,10 +174,9 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
     if (resolved != ERROR_SUCCESS)
         return resolved;
-#ifdef TRAWLIX_TEST_HOOKS
-    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
-        return failingKeyError;
-#endif
+    LONG fault = keyFault != nullptr ? keyFault(sub) : ERROR_SUCCESS;
+    if (fault != ERROR_SUCCESS)
+        return fault;
     LONG status = ChangeHive(
         prefix, [&](WineRegistryFile& hive) { return hive.CreateKey(path, FileTimeNow()); });
     if (status != ERROR_SUCCESS)
@@ -291,10 +272,9 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
         return resolved;
     if (sub.empty())
         return ERROR_BAD_PATHNAME;
-#ifdef TRAWLIX_TEST_HOOKS
-    if (failingKeyError != ERROR_SUCCESS && strcasecmp(sub.c_str(), failingKey.c_str()) == 0)
-        return failingKeyError;
-#endif
+    LONG fault = keyFault != nullptr ? keyFault(sub) : ERROR_SUCCESS;
+    if (fault != ERROR_SUCCESS)
+        return fault;
     WineRegistryFile::Removal removal = WineRegistryFile::Removal::Missing;
     LONG status = ChangeHive(prefix, [&](WineRegistryFile& hive) {
         removal = hive.DeleteKey(path);

@@ -1,5 +1,5 @@
-// The COM failures a test has asked for (see test_hooks.h), as the COM stand-ins consult them. In
-// the shipped build nothing is injected and these fold away to the plain answers.
+// The COM failures a test injects (posix/testing/com_faults.cpp), as the COM stand-ins consult
+// them. The shipped programs set none, and these give the plain answers.
 #pragma once
 
 #include "posix/internal_header.h"
@@ -8,24 +8,26 @@
 
 #include "posix/api/win_types.h"
 
-#ifdef TRAWLIX_TEST_HOOKS
-// What CoInitialize gives instead of succeeding, or S_OK.
-HRESULT InjectedInitializeResult();
-bool ShellLinkClassWithheld();
-bool PersistFileWithheld();
-// Counts a save of windowsPath; gives the failure injected for it, or S_OK.
-HRESULT InjectedSaveResult(const std::string& windowsPath);
-#else
+struct ComFaults {
+    // What CoInitialize gives instead of succeeding, or S_OK.
+    HRESULT (*initializeResult)();
+    bool (*shellLinkClassWithheld)();
+    bool (*persistFileWithheld)();
+    // Counts a save of windowsPath; gives the failure injected for it, or S_OK.
+    HRESULT (*saveResult)(const std::string& windowsPath);
+};
+
+extern const ComFaults* comFaults;
+
 inline HRESULT InjectedInitializeResult() {
-    return S_OK;
+    return comFaults != nullptr ? comFaults->initializeResult() : S_OK;
 }
 inline bool ShellLinkClassWithheld() {
-    return false;
+    return comFaults != nullptr && comFaults->shellLinkClassWithheld();
 }
 inline bool PersistFileWithheld() {
-    return false;
+    return comFaults != nullptr && comFaults->persistFileWithheld();
 }
-inline HRESULT InjectedSaveResult(const std::string&) {
-    return S_OK;
+inline HRESULT InjectedSaveResult(const std::string& windowsPath) {
+    return comFaults != nullptr ? comFaults->saveResult(windowsPath) : S_OK;
 }
-#endif

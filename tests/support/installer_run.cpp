@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

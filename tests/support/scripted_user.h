@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 
 class ScriptedUser {
 public:

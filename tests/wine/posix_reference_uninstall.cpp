@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "uninstall/uninstall_driver.h"
 
 int main() {

@@ -1,9 +1,10 @@
-// Hooks for tests that run the installer in-process. They exist only in the test build of the
-// platform (trawlix_platform_for_tests), so the shipped installer carries none of them.
+// Hooks for tests that run the installer in-process. They live in the platform's test library
+// (trawlix_platform_for_tests, this folder), which sets the platform's no-op hooks; the shipped
+// programs link the platform alone and carry none of this.
 #pragma once
 
 #ifndef TRAWLIX_TEST_HOOKS
-#error "test hooks exist only in the test build of the platform: link trawlix_platform_for_tests"
+#error "test hooks exist only in the platform's test library: link trawlix_platform_for_tests"
 #endif
 
 #include <functional>

@@ -1,0 +1,14 @@
+// Where the test library (posix/testing/) changes what the file calls do. Both are null in the
+// shipped programs, which then do the plain thing.
+#pragma once
+
+#include "posix/internal_header.h"
+
+#include "posix/api/win_types.h"
+#include "posix/process/kernel_object.h"
+
+// The error DeleteFileA fails with for path instead of deleting it, or ERROR_SUCCESS.
+extern DWORD (*deleteFault)(const char* path);
+
+// Told of each file mapping as it opens and as it closes.
+extern void (*mappingNoted)(KernelObject* mapping, bool open);
