@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "posix/files/file_handle.h"
-#include "posix/files/host_error.h"
 #include "posix/files/file_hooks.h"
+#include "posix/files/host_error.h"
 #include "posix/files/name_pattern.h"
 #include "posix/files/path_components.h"
 #include "posix/files/windows_path.h"

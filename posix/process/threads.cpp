@@ -25,8 +25,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    ThreadHandle* handle =
-        threadRefused != nullptr && threadRefused() ? nullptr : new (std::nothrow) ThreadHandle;
+    if (threadRefused != nullptr && threadRefused()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    ThreadHandle* handle = new (std::nothrow) ThreadHandle;
     if (handle == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

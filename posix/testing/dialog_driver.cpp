@@ -1,7 +1,6 @@
 // The test dialog driver: a user's hand on every dialog and message box the platform shows, in
 // place of the terminal.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 namespace {
 
 std::function<void(TestDialog&)> testDriver;
-std::optional<RECT> desktopRect;
+RECT desktopRect;
 
 class DrivenDialog : public TestDialog {
 public:
@@ -85,7 +84,5 @@ void SetDialogDriverForTesting(std::function<void(TestDialog&)> driver) {
 void SetDesktopRectForTesting(const RECT* rect) {
     if (rect != nullptr)
         desktopRect = *rect;
-    else
-        desktopRect.reset();
-    desktopStandIn = desktopRect ? &*desktopRect : nullptr;
+    desktopStandIn = rect != nullptr ? &desktopRect : nullptr;
 }
