@@ -217,7 +217,7 @@ def seconds_text(s):
 
 
 def pack_command(tools, corpus, out, threads=None, best=False):
-    command = [tools["pack"], "create", "-o", out, "--stub", tools["stub"]]
+    command = [tools["pack"], "create", "--allow-missing-targets", "-o", out, "--stub", tools["stub"]]
     if threads:
         command += ["-j", str(threads)]
     if best:

@@ -14,17 +14,25 @@ head -c 20000 /dev/zero >"$work/zeros.bin"
 # Bytes that deflate can't shrink, the same on every run.
 awk 'BEGIN { s = 1; for (i = 0; i < 300; i++) { s = (s * 1103515245 + 12345) % 2147483648; printf "%c", 33 + s % 90 } }' >"$work/noise.bin"
 mkdir -p "$here/corpus"
-"$pack" create -o "$here/corpus/stub-only" --stub "$work/stub"
-"$pack" create -o "$here/corpus/one-member" --stub "$work/stub" "$work/readme.txt"
-"$pack" create -o "$here/corpus/three-members" --stub "$work/stub" "$work/readme.txt" \
+# create refuses to make a package of no members: this one is written by hand.
+python3 - "$work/stub" "$here/corpus/stub-only" <<'EOF_PY'
+import struct, sys, zlib
+stub = open(sys.argv[1], "rb").read()
+body = stub + struct.pack("<4I32s", 0, len(stub), len(stub), 0, b"setup.exe") + bytes(4)
+open(sys.argv[2], "wb").write(body + struct.pack("<I", zlib.crc32(body)))
+EOF_PY
+# Seeds carry a few files, not the product's whole payload.
+pack() { "$pack" create --allow-missing-targets "$@"; }
+pack -o "$here/corpus/one-member" --stub "$work/stub" "$work/readme.txt"
+pack -o "$here/corpus/three-members" --stub "$work/stub" "$work/readme.txt" \
     "$work/license.txt" "Form.TXT=$work/readme.txt"
-"$pack" create -o "$here/corpus/empty-member" --stub "$work/stub" "$work/empty.dat" "$work/readme.txt"
-"$pack" create -o "$here/corpus/zeros-and-noise" --stub "$work/stub" "$work/zeros.bin" "$work/noise.bin"
+pack -o "$here/corpus/empty-member" --stub "$work/stub" "$work/empty.dat" "$work/readme.txt"
+pack -o "$here/corpus/zeros-and-noise" --stub "$work/stub" "$work/zeros.bin" "$work/noise.bin"
 # A signed one, where the Windows toolchain and osslsigncode are there: the signing tests' PE stub,
 # signed with a throw-away certificate.
 if command -v i686-w64-mingw32-gcc >/dev/null && command -v osslsigncode >/dev/null; then
     i686-w64-mingw32-gcc -Os -s -o "$work/stub.exe" "$here/../tests/support/pe_stub.c"
-    "$pack" create -o "$work/one-member.exe" --stub "$work/stub.exe" "$work/readme.txt"
+    pack -o "$work/one-member.exe" --stub "$work/stub.exe" "$work/readme.txt"
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
         -subj "/CN=Trawlix fuzz seed" -days 2 2>/dev/null
     osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n Trawlix \

@@ -8,9 +8,11 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "common/product_files.h"
 #include "package/extraction/extract.h"
 #include "package/format/package_span.h"
 #include "tests/support/installer_run.h"
@@ -99,16 +101,25 @@ TEST_F(Packer, OutputIsTheSameForAnyThreadCountAndFollowsTheLayout) {
     for (const char* mode : {"", " --best"}) {
         SCOPED_TRACE(mode);
         std::string one = dir + "/one.exe", eight = dir + "/eight.exe";
-        ASSERT_EQ(
-            Pack("create -j 1 -o " + one + " --stub " + stub + mode + ShapeMembers()).exitCode, 0);
-        ASSERT_EQ(
-            Pack("create -j 8 -o " + eight + " --stub " + stub + mode + ShapeMembers()).exitCode,
-            0);
+        ASSERT_EQ(Pack("create --allow-missing-targets -j 1 -o " + one + " --stub " + stub + mode +
+                       ShapeMembers())
+                      .exitCode,
+                  0);
+        ASSERT_EQ(Pack("create --allow-missing-targets -j 8 -o " + eight + " --stub " + stub +
+                       mode + ShapeMembers())
+                      .exitCode,
+                  0);
         EXPECT_EQ(ReadBytes(one), ReadBytes(eight));
     }
-    ASSERT_EQ(Pack("create -j 1 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(
+        Pack("create --allow-missing-targets -j 1 -o " + out + " --stub " + stub + " " + Members())
+            .exitCode,
+        0);
     Bytes one = ReadBytes(out);
-    ASSERT_EQ(Pack("create -j 8 -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(
+        Pack("create --allow-missing-targets -j 8 -o " + out + " --stub " + stub + " " + Members())
+            .exitCode,
+        0);
     EXPECT_EQ(ReadBytes(out), one);
     EXPECT_NE(std::filesystem::status(out).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
@@ -132,8 +143,8 @@ TEST_F(Packer, TheInstallerExtractsEveryMember) {
     for (const char* mode : {"-j 8", "-j 8 --best"}) {
         SCOPED_TRACE(mode);
         std::string installer = dir + "/setup.exe";
-        ASSERT_EQ(Pack("create " + std::string(mode) + " -o " + installer + " --stub " + stub +
-                       ShapeMembers())
+        ASSERT_EQ(Pack("create --allow-missing-targets " + std::string(mode) + " -o " + installer +
+                       " --stub " + stub + ShapeMembers())
                       .exitCode,
                   0);
         TempDir prefix;
@@ -150,23 +161,28 @@ TEST_F(Packer, TheInstallerExtractsEveryMember) {
 }
 
 TEST_F(Packer, TakesMembersFromAListFileAsFromTheCommandLine) {
-    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub + " " + Members())
+                  .exitCode,
+              0);
     Bytes direct = ReadBytes(out);
     WriteBytes(dir + "/list", TextBytes(dir + "/big.bin\n" + dir +
                                         "/small.txt\n\nRenamed.TXT=" + dir + "/empty.txt\n"));
-    ASSERT_EQ(
-        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list").exitCode,
-        0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub +
+                   " --files-from " + dir + "/list")
+                  .exitCode,
+              0);
     EXPECT_EQ(ReadBytes(out), direct);
     WriteBytes(dir + "/list", TextBytes(dir + "/big.bin\r\n" + dir +
                                         "/small.txt\r\n\r\nRenamed.TXT=" + dir + "/empty.txt\r\n"));
-    ASSERT_EQ(
-        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list").exitCode,
-        0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub +
+                   " --files-from " + dir + "/list")
+                  .exitCode,
+              0);
     EXPECT_EQ(ReadBytes(out), direct);
-    EXPECT_EQ(
-        Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/none").exitCode,
-        1);
+    EXPECT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub +
+                   " --files-from " + dir + "/none")
+                  .exitCode,
+              1);
 }
 
 // More members than one gathered write takes, empty ones among them: each still lies at its
@@ -179,7 +195,8 @@ TEST_F(Packer, ThousandsOfSmallMembersEachLandWhereTheirRecordSays) {
         list += path + "\n";
     }
     WriteBytes(dir + "/list", TextBytes(list));
-    std::string create = "create -o " + out + " --stub " + stub + " --files-from " + dir + "/list";
+    std::string create = "create --allow-missing-targets -o " + out + " --stub " + stub +
+                         " --files-from " + dir + "/list";
     ASSERT_EQ(Pack(create + " -j 1").exitCode, 0);
     Bytes one = ReadBytes(out);
     ASSERT_EQ(Pack(create + " -j 8").exitCode, 0);
@@ -206,8 +223,8 @@ TEST_F(Packer, NamesTheLineOfAListThatIsWrong) {
     for (const auto& c : cases) {
         WriteBytes(dir + "/list",
                    TextBytes(dir + "/big.bin\r\n\r\n" + dir + "/small.txt\r\n" + c.line + "\r\n"));
-        Output result =
-            Pack("create -o " + out + " --stub " + stub + " --files-from " + dir + "/list");
+        Output result = Pack("create --allow-missing-targets -o " + out + " --stub " + stub +
+                             " --files-from " + dir + "/list");
         EXPECT_EQ(result.exitCode, 1) << c.line;
         EXPECT_NE(result.text.find(dir + "/list line 4: "), std::string::npos) << result.text;
         EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
@@ -217,7 +234,8 @@ TEST_F(Packer, NamesTheLineOfAListThatIsWrong) {
 
 TEST_F(Packer, AMissingOutputDirectoryIsToldByTheOutputsName) {
     std::string nowhere = dir + "/nowhere/Trawlix-Setup";
-    Output result = Pack("create -o " + nowhere + " --stub " + stub + " " + Members());
+    Output result =
+        Pack("create --allow-missing-targets -o " + nowhere + " --stub " + stub + " " + Members());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.text.find("cannot create " + nowhere + ": No such file or directory"),
               std::string::npos)
@@ -225,44 +243,10 @@ TEST_F(Packer, AMissingOutputDirectoryIsToldByTheOutputsName) {
     EXPECT_EQ(result.text.find("XXXXXX"), std::string::npos) << result.text;
 }
 
-// What is not a plain file, or is too large for an installer, is refused at once with its
-// reason: never read without end, waited on, or ended in a crash. Nothing is written.
-TEST_F(Packer, RefusesInputsThatAreNotPlainFilesOrCannotBeWhatTheyAreFor) {
-    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
-    WriteBytes(dir + "/huge", {});
-    ASSERT_EQ(truncate((dir + "/huge").c_str(), off_t(2) << 30), 0);
-    WriteBytes(dir + "/script", TextBytes("#!/bin/sh\necho not an installer's stub\n"));
-    const std::string create = "create -o " + out + " ";
-    struct {
-        std::string arguments;
-        const char* says;
-    } cases[] = {
-        {"list " + dir + "/folder", "not a plain file"},
-        {"verify /dev/zero", "not a plain file"},
-        {"extract " + dir + "/fifo -d " + dir + "/x", "not a plain file"},
-        {"verify " + dir + "/huge", "an installer is under 2 GiB"},
-        {create + "--stub " + dir + "/fifo " + dir + "/small.txt", "not a plain file"},
-        {create + "--stub /dev/null " + dir + "/small.txt", "not a plain file"},
-        {create + "--stub " + dir + "/empty.txt " + dir + "/small.txt", "is empty"},
-        {create + "--stub " + dir + "/script " + dir + "/small.txt",
-         "a Windows executable (beginning \"MZ\") or a POSIX build's ELF file is expected"},
-        {create + "--stub " + dir + "/huge " + dir + "/small.txt", "an installer is under 2 GiB"},
-        {create + "--stub " + stub + " a.txt=" + dir + "/fifo", "not a plain file"},
-        {create + "--stub " + stub + " --files-from " + dir + "/fifo", "not a plain file"},
-    };
-    for (const auto& c : cases) {
-        Output result = Pack(c.arguments);
-        EXPECT_EQ(result.exitCode, 1) << c.arguments << "\n" << result.text;
-        EXPECT_NE(result.text.find(c.says), std::string::npos) << c.arguments << "\n"
-                                                               << result.text;
-        EXPECT_FALSE(PathExists(out)) << c.arguments;
-        EXPECT_FALSE(PathExists(dir + "/x")) << c.arguments;
-    }
-}
-
 TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
-    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub + " " + Members())
+                  .exitCode,
+              0);
     Output list = Pack("list " + out);
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_LT(list.text.find("Renamed.TXT"), list.text.find("big.bin"));
@@ -272,32 +256,6 @@ TEST_F(Packer, ListVerifyAndExtractAGoodInstaller) {
     EXPECT_EQ(extract.exitCode, 0) << extract.text;
     EXPECT_EQ(ReadBytes(dir + "/x/big.bin"), ReadBytes(dir + "/big.bin"));
     EXPECT_EQ(ReadBytes(dir + "/x/Renamed.TXT"), Bytes());
-}
-
-TEST_F(Packer, RefusesNamesAndFilesItCannotTakeAndLeavesTheOutputAlone) {
-    WriteBytes(out, TextBytes("an earlier installer"));
-    struct Case {
-        std::string member;
-        std::string says;
-    } cases[] = {
-        {"'..\\up.txt=" + dir + "/small.txt'", "not a bare Windows file name"},
-        {"nul.txt=" + dir + "/small.txt", "not a bare Windows file name"},
-        {std::string(32, 'n') + "=" + dir + "/small.txt", "longer than 31 characters"},
-        {dir + "/small.txt SMALL.txt=" + dir + "/big.bin", "is given twice"},
-        {"a=" + dir + "/missing", "cannot open " + dir + "/missing"},
-        {dir + "/shapes", "cannot read " + dir + "/shapes: not a plain file"},
-    };
-    for (const Case& c : cases) {
-        Output result = Pack("create -o " + out + " --stub " + stub + " " + c.member);
-        EXPECT_EQ(result.exitCode, 1) << c.member;
-        EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
-        EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
-    }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 6);
-    // Nor is an output made where there was none.
-    std::filesystem::remove(out);
-    EXPECT_EQ(Pack("create -o " + out + " --stub " + stub + " a=" + dir + "/missing").exitCode, 1);
-    EXPECT_FALSE(PathExists(out));
 }
 
 // From a stub that is a PE image the packer makes an installer that stays whole when signed: it
@@ -310,7 +268,9 @@ TEST_F(Packer, InstallersFromAPeStubStayWholeWhenSigned) {
     ASSERT_TRUE(fields.found);
     ASSERT_NE(ReadLE32(&pe[fields.checkSumAt]), 0u);
     WriteBytes(stub, pe);
-    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub + " " + Members())
+                  .exitCode,
+              0);
     Bytes packed = ReadBytes(out);
     WriteLE32(&pe[fields.checkSumAt], 0);
     EXPECT_TRUE(std::equal(pe.begin(), pe.end(), packed.begin()));
@@ -343,16 +303,19 @@ TEST_F(Packer, ReadsNoDirectoryOfADamagedSignedInstaller) {
     if (!SigningUnavailable().empty())
         GTEST_SKIP() << SigningUnavailable();
     WriteBytes(stub, ReadBytes(TRAWLIX_PE_STUB));
-    ASSERT_EQ(Pack("create -o " + out + " --stub " + stub + " " + Members()).exitCode, 0);
+    ASSERT_EQ(Pack("create --allow-missing-targets -o " + out + " --stub " + stub + " " + Members())
+                  .exitCode,
+              0);
     Bytes damaged = Sign(ReadBytes(out));
     damaged[ReadBytes(TRAWLIX_PE_STUB).size() + 10] ^= 0x01;
     std::string damagedPath = dir + "/damaged.exe";
     WriteBytes(damagedPath, damaged);
     Output verify = Pack("verify " + damagedPath);
     EXPECT_EQ(verify.exitCode, 1) << verify.text;
-    EXPECT_NE(verify.text.find("CRC-32 mismatch"), std::string::npos) << verify.text;
-    EXPECT_NE(verify.text.find("its directory is not read"), std::string::npos) << verify.text;
-    EXPECT_EQ(verify.text.find("member \""), std::string::npos) << verify.text;
+    EXPECT_EQ(verify.text, "trawlix-pack: " + damagedPath +
+                               ": not an installer, or a damaged one: CRC-32 mismatch: stored " +
+                               verify.text.substr(verify.text.find("stored ") + 7));
+    EXPECT_EQ(std::count(verify.text.begin(), verify.text.end(), '\n'), 1) << verify.text;
 }
 
 // A signed stub would put its certificate table inside the package, where no signer or loader
@@ -362,19 +325,238 @@ TEST_F(Packer, RefusesASignedStub) {
         GTEST_SKIP() << SigningUnavailable();
     WriteBytes(stub, Sign(ReadBytes(TRAWLIX_PE_STUB)));
     WriteBytes(out, TextBytes("an earlier installer"));
-    Output result = Pack("create -o " + out + " --stub " + stub + " " + Members());
+    Output result =
+        Pack("create --allow-missing-targets -o " + out + " --stub " + stub + " " + Members());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.text.find("the stub " + stub + " is signed"), std::string::npos)
         << result.text;
     EXPECT_EQ(ReadBytes(out), TextBytes("an earlier installer"));
 }
 
-TEST_F(Packer, UsageErrorsExitTwo) {
-    for (const char* arguments : {"", "frobnicate", "create -o x", "create --stub", "list",
-                                  "extract a b c", "create -j 0 -o x --stub y"})
-        EXPECT_EQ(Pack(arguments).exitCode, 2) << arguments;
-    EXPECT_EQ(Pack("--help").exitCode, 0);
-    EXPECT_NE(Pack("--version").text.find("trawlix-pack"), std::string::npos);
+// Every form of the command line and every refusal, run by sh in a scratch folder that holds a
+// stub, the product's files (so that nothing the installer links to is missing), odd names and
+// an earlier output. A refusal leaves the folder as it was and says so in one line that starts
+// with the program's name, a usage error with a pointer to the command's --help; a form that
+// works is checked by the command in `then`.
+class PackerCommandLine : public ::testing::Test {
+protected:
+    TempDir scratch;
+    std::string dir = scratch.path();
+    std::string payload;
+
+    void SetUp() override {
+        WriteBytes(dir + "/stub", TextBytes("MZ stub bytes"));
+        for (const ProductFile& file : kProductFiles) {
+            WriteBytes(dir + "/" + file.name,
+                       TextBytes(std::string(file.name) + " of the release\r\n"));
+            payload += std::string(" ") + file.name;
+        }
+        WriteBytes(dir + "/out", TextBytes("an earlier installer"));
+        WriteBytes(dir + "/notes.txt", TextBytes("notes that are not an installer\n"));
+        WriteBytes(dir + "/Prüfung.txt", TextBytes("Prüfung\r\n"));
+        WriteBytes(dir + "/Я.txt", TextBytes("Я\r\n"));
+        WriteBytes(dir + "/-dash.txt", TextBytes("dash\r\n"));
+        WriteBytes(dir + "/script", TextBytes("#!/bin/sh\necho not an installer's stub\n"));
+        WriteBytes(dir + "/empty", {});
+        WriteBytes(dir + "/huge", {});
+        ASSERT_EQ(truncate((dir + "/huge").c_str(), off_t(2) << 30), 0);
+        ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+        ASSERT_EQ(link((dir + "/stub").c_str(), (dir + "/stub-link").c_str()), 0);
+        std::string list = "\xEF\xBB\xBF";
+        for (const ProductFile& file : kProductFiles)
+            list += std::string(file.name) + "\r\n";
+        WriteBytes(dir + "/list", TextBytes(list));
+        std::vector<TestMember> members;
+        for (const ProductFile& file : kProductFiles)
+            members.push_back({file.name, TextBytes("x")});
+        WriteBytes(dir + "/installer", BuildPackage(TextBytes("MZ stub bytes"), members).bytes);
+        ASSERT_EQ(setenv("PACK", "timeout 60 " TRAWLIX_PACK_PATH, 1), 0);
+    }
+
+    Output Run(const std::string& command) {
+        std::string line = "cd '" + dir + "' && { " + command + "; } 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        Output output{-1, ""};
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.text.append(buffer, n);
+        int status = pclose(pipe);
+        output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return output;
+    }
+
+    std::string Listing() {
+        std::string names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+            names += entry.path().string() + "\n";
+        return names;
+    }
+};
+
+TEST_F(PackerCommandLine, FormsAndRefusals) {
+    const std::string create = "$PACK create -o out -s stub";
+    const std::string all = create + payload;
+    const std::string u28 = [] {
+        std::string name;
+        for (int i = 0; i < 28; ++i)
+            name += "ü";
+        return name;
+    }();
+    struct Case {
+        std::string command;
+        int exitCode;
+        std::string says;          // in the output
+        std::string then = "";     // for a form that works: a command that must then succeed...
+        std::string thenSays = ""; // ...and say this
+    } cases[] = {
+        // Forms that work.
+        {all, 0, "", "$PACK verify out", "out: OK, 9 members"},
+        {"$PACK create --output=out --stub=stub --jobs=4 --best" + payload, 0, "",
+         "$PACK verify out", "OK, 9 members"},
+        {"$PACK create -9j0 -oout -sstub" + payload, 0, "", "$PACK verify out", "OK, 9 members"},
+        {"$PACK create" + payload + " -s stub -o out", 0, "", "$PACK verify out", "OK"},
+        {all + " -- -dash.txt", 0, "", "$PACK list out", "-dash.txt"},
+        {"$PACK create -o - -s stub" + payload + " >piped", 0, "", "$PACK verify piped",
+         "piped: OK, 9 members"},
+        {"printf '%s\\n'" + payload + " | $PACK create -o out -s stub -T -", 0, "",
+         "$PACK verify out", "OK, 9 members"},
+        {create + " --files-from list", 0, "", "$PACK extract out trawlix.exe -d bom && ls bom",
+         "trawlix.exe"},
+        {all + " TRAWLIX.EXE=notes.txt", 1, "\"TRAWLIX.EXE\" (notes.txt) is given twice"},
+        {all + " Prüfung.txt PRÜFUNG.TXT=notes.txt", 1, "is given twice"},
+        {all + " " + u28.substr(0, 27 * 2) + ".txt=notes.txt", 0, "", "$PACK list out",
+         u28.substr(0, 27 * 2) + ".txt"},
+        {all + " " + u28 + ".txt=notes.txt", 1, "longer than 31 bytes in code page 1252 (32)"},
+        {all + " Я.txt", 1,
+         "member name \"Я.txt\" (Я.txt): has \"Я\", which code page 1252 "
+         "can't hold"},
+        {all + " \"$(printf 'a\\377.txt')=notes.txt\"", 1, "is not UTF-8 text"},
+        {all + " Prüfung.txt", 0, "",
+         "$PACK list out && $PACK extract -d x/y/z out Prüfung.txt && ls x/y/z", "Prüfung.txt"},
+        {all + " --code-page=1251 Я.txt", 0, "",
+         "$PACK list --code-page=1251 out && $PACK list out", "Я.txt"},
+        {all + " --code-page=1251 Я.txt", 0, "", "$PACK list out", "ß.txt"},
+        {all, 0, "", "$PACK list out out", "out:\nname"},
+        {all, 0, "", "$PACK extract out readme.txt license.txt -d x && ls x",
+         "license.txt\nreadme.txt\n"},
+        {"$PACK --help", 0, "Usage: trawlix-pack COMMAND"},
+        {"$PACK create --help", 0, "--files-from=LIST"},
+        {"$PACK list -h", 0, "Usage: trawlix-pack list"},
+        {"$PACK verify --help", 0, "Usage: trawlix-pack verify"},
+        {"$PACK extract --help", 0, "--directory=DIR"},
+        {"$PACK --version", 0, "trawlix-pack 1."},
+
+        // What the output must not replace, whatever its spelling.
+        {"$PACK create -o stub -s stub" + payload, 1, "the output stub is the stub stub"},
+        {"$PACK create -o sub/../stub -s stub" + payload, 1, "is the stub stub"},
+        {"$PACK create -o stub-link -s stub" + payload, 1, "is the stub stub"},
+        {"$PACK create -o readme.txt -s stub" + payload, 1,
+         "the output readme.txt is the member readme.txt"},
+        {"$PACK create -o ./list -s stub -T list", 1, "is the member list list"},
+        {"$PACK create -o - -s stub" + payload + " >>readme.txt", 1,
+         "standard output is the member readme.txt"},
+        // What the installer can't be made from.
+        {"$PACK create -o out -s installer" + payload, 1,
+         "the stub installer is an installer already"},
+        {"$PACK create -o out -s stub readme.txt license.txt", 1,
+         "the payload lacks Trawlix.exe, register.txt, form.txt, uninstall.exe, which the "
+         "installer's links or uninstall entry name; --allow-missing-targets packs it"},
+        {"$PACK create --allow-missing-targets -o out -s stub readme.txt", 0, "",
+         "$PACK verify out", "OK, 1 members"},
+        {create + " --files-from folder", 1, "cannot read folder: Is a directory"},
+        {create + " --files-from none", 1, "cannot open none"},
+        {"$PACK create -o out -s fifo" + payload, 1, "not a plain file"},
+        {"$PACK create -o out -s /dev/null" + payload, 1, "not a plain file"},
+        {"$PACK create -o out -s empty" + payload, 1, "the stub empty is empty"},
+        {"$PACK create -o out -s script" + payload, 1,
+         "a Windows executable (beginning \"MZ\") or a POSIX build's ELF file is expected"},
+        {"$PACK create -o out -s huge" + payload, 1, "an installer is under 2 GiB"},
+        {all + " a.txt=fifo", 1, "cannot read fifo: not a plain file"},
+        {all + " a.txt=missing", 1, "cannot open missing: No such file or directory"},
+        {all + " folder", 1, "cannot read folder: not a plain file"},
+        {all + " '..\\up.txt=notes.txt'", 1, "not a bare Windows file name"},
+        {all + " nul.txt=notes.txt", 1, "not a bare Windows file name"},
+        {"$PACK create -o nowhere/out -s stub" + payload, 1,
+         "cannot create nowhere/out: No such file or directory"},
+        // What can't be read as an installer.
+        {"$PACK verify notes.txt", 1,
+         "trawlix-pack: notes.txt: not an installer, or a damaged one: CRC-32 mismatch"},
+        {"$PACK list folder", 1, "not a plain file"},
+        {"$PACK verify /dev/zero", 1, "not a plain file"},
+        {"$PACK extract fifo -d x", 1, "not a plain file"},
+        {"$PACK verify huge", 1, "an installer is under 2 GiB"},
+        {"$PACK extract installer nothing.txt -d x", 1,
+         "installer: no member is named nothing.txt"},
+        {"$PACK extract installer -d notes.txt/x", 1,
+         "cannot create notes.txt: it is there, but not a directory"},
+
+        // Usage errors.
+        {"$PACK", 2, "trawlix-pack: no command given; see 'trawlix-pack --help'"},
+        {"$PACK frobnicate", 2, "unknown command frobnicate"},
+        {"$PACK create -o", 2, "create: option -o needs a value; see 'trawlix-pack create --help'"},
+        {"$PACK create --stub", 2, "option --stub needs a value"},
+        {"$PACK create --frob", 2, "unknown option, or one that takes no value: --frob"},
+        {"$PACK create --best=yes", 2, "unknown option, or one that takes no value: --best=yes"},
+        {"$PACK create -o out" + payload, 2, "-o OUT and -s STUB are needed"},
+        {create, 2, "no file to pack"},
+        {create + " -j -1" + payload, 2, "-j needs a number of threads from 0"},
+        {create + " -j 1025" + payload, 2, "-j needs a number"},
+        {create + " -jx" + payload, 2, "-j needs a number"},
+        {create + " --code-page=99999" + payload, 2, "--code-page needs a Windows code page"},
+        {create + " -T - -T -" + payload, 2, "standard input can be read as one list only"},
+        {"$PACK list", 2, "list: no installer given"},
+        {"$PACK verify --code-page=x installer", 2, "verify: --code-page needs"},
+        {"$PACK list --frob installer", 2, "list: unknown option"},
+        {"$PACK extract -d", 2, "extract: option -d needs a value"},
+        {"$PACK extract", 2, "extract: no installer given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteBytes(dir + "/out", TextBytes("an earlier installer"));
+        std::filesystem::remove_all(dir + "/x");
+        std::string before = Listing();
+        Output result = Run(c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.text;
+        EXPECT_NE(result.text.find(c.says), std::string::npos) << result.text;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(result.text.rfind("trawlix-pack: ", 0), 0u) << result.text;
+            EXPECT_EQ(std::count(result.text.begin(), result.text.end(), '\n'), 1) << result.text;
+            EXPECT_EQ(ReadBytes(dir + "/out"), TextBytes("an earlier installer"));
+            EXPECT_EQ(Listing(), before);
+        }
+        if (c.exitCode == 2) {
+            EXPECT_NE(result.text.find("--help'\n"), std::string::npos) << result.text;
+        }
+        if (!c.then.empty()) {
+            Output then = Run(c.then);
+            EXPECT_EQ(then.exitCode, 0) << c.then << "\n" << then.text;
+            EXPECT_NE(then.text.find(c.thenSays), std::string::npos) << c.then << "\n" << then.text;
+        }
+    }
+}
+
+// An interrupted create removes its temporary file, whichever signal ends it.
+TEST_F(PackerCommandLine, AnInterruptedCreateLeavesNothingBehind) {
+    WriteBytes(dir + "/big", {});
+    ASSERT_EQ(truncate((dir + "/big").c_str(), off_t(1) << 30), 0);
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        std::string before = Listing();
+        // The packer in the background; once its temporary file is there, the signal.
+        Output result = Run(std::string(TRAWLIX_PACK_PATH) +
+                            " create --allow-missing-targets -9 -j1 -o out -s stub big & "
+                            "for i in $(seq 200); do ls .replace-* >/dev/null 2>&1 && break; "
+                            "sleep 0.05; done; kill -" +
+                            signal + " $!; wait $!; echo status $?");
+        EXPECT_NE(result.text.find(std::string("status ") +
+                                   (std::string(signal) == "INT" ? "130" : "143")),
+                  std::string::npos)
+            << result.text;
+        EXPECT_EQ(Listing(), before);
+        EXPECT_EQ(ReadBytes(dir + "/out"), TextBytes("an earlier installer"));
+    }
 }
 
 TEST_F(Packer, VerifyNamesEachProblem) {

@@ -20,11 +20,15 @@
 
 #include <zlib.h>
 
+#include "common/product_files.h"
 #include "host/replace_file.h"
+#include "shell_and_registry/link_table.h"
 #include "package/format/member_name.h"
 #include "package/format/package_format.h"
 #include "package/format/package_span.h"
+#include "tools/code_page.h"
 #include "tools/host_file.h"
+#include "tools/interrupt_cleanup.h"
 #include "tools/member_compressor.h"
 
 namespace {
@@ -52,6 +56,7 @@ void StartWriteBack(int fd, uint64_t offset, uint64_t size) {
 
 struct Member {
     std::string path;
+    std::string name; // in the installer's code page
     size_t size = 0;
     std::once_flag loaded;
     bool loadedWell = false;
@@ -262,26 +267,55 @@ std::vector<FileStatus> StatusOfEach(const std::vector<MemberSource>& sources, u
     return status;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The output as it is now, when it is a file that exists: writing it must not replace an input.
+bool OutputStatus(const std::string& outputPath, struct stat* info) {
+    if (outputPath == "-")
+        return fstat(STDOUT_FILENO, info) == 0 && S_ISREG(info->st_mode);
+    return stat(outputPath.c_str(), info) == 0;
+}
+
+std::string OutputName(const std::string& outputPath) {
+    return outputPath == "-" ? "standard output" : "the output " + outputPath;
+}
+
+// Why the output would replace the stub or a member list, or empty.
+std::string OutputOverInput(const PackOptions& options) {
+    struct stat output, input;
+    if (!OutputStatus(options.outputPath, &output))
+        return std::string();
+    if (stat(options.stubPath.c_str(), &input) == 0 && SameFile(output, input))
+        return OutputName(options.outputPath) + " is the stub " + options.stubPath +
+               "; writing it would replace the stub";
+    for (const std::string& list : options.lists)
+        if (stat(list.c_str(), &input) == 0 && SameFile(output, input))
+            return OutputName(options.outputPath) + " is the member list " + list +
+                   "; writing it would replace the list";
+    return std::string();
+}
+
 // The members listed in options, each checked and measured; false with error set on the first
 // that can't be taken.
 bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads,
                  std::vector<Member>* members, std::string* error) {
     std::vector<FileStatus> status = StatusOfEach(options.members, threads);
-    std::set<std::string> names;
+    struct stat output;
+    bool outputExists = OutputStatus(options.outputPath, &output);
+    std::set<std::u32string> names;
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
         const MemberSource& source = options.members[i];
         std::string where = source.line.empty() ? "" : source.line + ": ";
-        std::string problem = MemberNameProblem(source.name);
+        std::string problem = MemberNameProblem(source.name, options.codePage, &(*members)[i].name);
         if (!problem.empty()) {
             *error =
                 where + "member name \"" + source.name + "\" (" + source.path + "): " + problem;
             return false;
         }
-        std::string folded = source.name;
-        for (char& c : folded)
-            c = char(tolower((unsigned char)c));
-        if (!names.insert(folded).second) {
+        if (!names.insert(FoldedName(source.name)).second) {
             *error = where + "member name \"" + source.name + "\" (" + source.path +
                      ") is given twice; Windows names ignore letter case";
             return false;
@@ -293,6 +327,11 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
         }
         if (!S_ISREG(info.st_mode)) {
             *error = where + "cannot read " + source.path + ": not a plain file";
+            return false;
+        }
+        if (outputExists && SameFile(info, output)) {
+            *error = where + OutputName(options.outputPath) + " is the member " + source.path +
+                     "; writing it would replace that member";
             return false;
         }
         (*members)[i].path = source.path;
@@ -362,7 +401,7 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
         if (!pool.WaitFor(member))
             break;
         if (options.progress)
-            fprintf(stderr, "\rcompressing: %zu of %zu members", pool.finishedCount(),
+            fprintf(stderr, "\rtrawlix-pack: compressing: %zu of %zu members", pool.finishedCount(),
                     members->size());
         if (offset + member.stream.size() + tail > kMaxFileSize) {
             pool.Fail("the installer would be 2 GiB or more");
@@ -370,7 +409,7 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
         }
         PackageEntry entry = {
             uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
-        memcpy(entry.name, options.members[i].name.data(), options.members[i].name.size());
+        memcpy(entry.name, member.name.data(), member.name.size());
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
         crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
         offset += member.stream.size();
@@ -394,20 +433,42 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
     crc = crc32_z(crc, trailer, 4);
     WriteLE32(trailer + 4, uint32_t(crc));
     return WriteAll(out, directory.data(), directory.size()) &&
-           WriteAll(out, trailer, kTrailerSize) && fchmod(out, 0755) == 0 && fsync(out) == 0;
+           WriteAll(out, trailer, kTrailerSize) &&
+           (out == STDOUT_FILENO || (fchmod(out, 0755) == 0 && fsync(out) == 0));
 }
 
 } // namespace
 
-std::string MemberNameProblem(const std::string& name) {
-    if (name.size() >= kNameSize)
-        return "longer than 31 characters";
+std::string MemberNameProblem(const std::string& name, unsigned codePage, std::string* encoded) {
+    const char* notBare = "not a bare Windows file name (no \\ / : <>\"|?*, controls, device "
+                          "names, or a dot or blank at the end)";
+    if (name.find('\0') != std::string::npos)
+        return notBare;
+    std::string problem;
+    if (!EncodeName(codePage, name, encoded, &problem))
+        return problem;
+    if (encoded->size() >= kNameSize)
+        return "longer than 31 bytes in code page " + std::to_string(codePage) + " (" +
+               std::to_string(encoded->size()) + ")";
     char field[kNameSize] = {};
-    memcpy(field, name.data(), name.size());
-    if (name.find('\0') != std::string::npos || !IsSafeMemberName(field))
-        return "not a bare Windows file name (no \\ / : <>\"|?*, controls, device names, "
-               "or a dot or blank at the end)";
-    return std::string();
+    memcpy(field, encoded->data(), encoded->size());
+    return IsSafeMemberName(field) ? std::string() : notBare;
+}
+
+std::vector<std::string> MissingTargets(const std::vector<std::string>& names) {
+    std::set<std::u32string> present;
+    for (const std::string& name : names)
+        present.insert(FoldedName(name));
+    std::vector<std::string> named;
+    for (size_t i = 0; i < kLinkCount; ++i)
+        named.push_back(kLinkTable[i].targetName);
+    // The uninstall entry's command is the install directory's uninstaller.
+    named.push_back(kUninstallerFile);
+    std::vector<std::string> missing;
+    for (const std::string& name : named)
+        if (present.insert(FoldedName(name)).second)
+            missing.push_back(name);
+    return missing;
 }
 
 bool CreatePackage(const PackOptions& options, std::string* error) {
@@ -419,6 +480,16 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
         *error = "the stub " + options.stubPath + " " + stubProblem;
         return false;
     }
+    PackageSpan span;
+    if (FindPackage(stub.data(), stub.size(), &span)) {
+        *error = "the stub " + options.stubPath +
+                 " is an installer already (it holds a package); give the bare stub it was made "
+                 "from";
+        return false;
+    }
+    *error = OutputOverInput(options);
+    if (!error->empty())
+        return false;
     if (!PrepareStub(options.stubPath, &stub, error))
         return false;
     unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
@@ -426,13 +497,38 @@ bool CreatePackage(const PackOptions& options, std::string* error) {
     std::vector<Member> members(options.members.size());
     if (!ListMembers(options, stub.size(), threads, &members, error))
         return false;
+    if (!options.allowMissingTargets) {
+        std::vector<std::string> names;
+        for (const MemberSource& source : options.members)
+            names.push_back(source.name);
+        std::vector<std::string> missing = MissingTargets(names);
+        if (!missing.empty()) {
+            std::string list;
+            for (const std::string& name : missing)
+                list += (list.empty() ? "" : ", ") + name;
+            *error = "the payload lacks " + list +
+                     ", which the installer's links or uninstall entry name; "
+                     "--allow-missing-targets packs it all the same";
+            return false;
+        }
+    }
 
+    // Standard output is written as it goes; a failure there is told by the exit status.
+    if (options.outputPath == "-") {
+        if (WriteInstaller(STDOUT_FILENO, options, stub, threads, &members, error))
+            return true;
+        if (error->empty())
+            *error = "cannot write standard output: " + std::string(strerror(errno));
+        return false;
+    }
     // Written beside the output and renamed over it: never a link to follow or a file to empty.
     bool filled = false;
     int status = ReplaceHostFile(options.outputPath, [&](int out) {
         filled = true;
+        RemoveOnSignal(out);
         return WriteInstaller(out, options, stub, threads, &members, error);
     });
+    KeepOnSignal();
     if (status == 0)
         return true;
     if (!filled)
