@@ -17,9 +17,14 @@ packages=(
   locales                                     # a Russian locale for Wine, whose code page is 1251
   zip unzip pigz p7zip-full                   # the benchmark's peers
   osslsigncode openssl                        # signing test installers with a throw-away certificate
+  help2man                                    # the packer's manual page, from its --help
+  dpkg-dev lintian                            # cpack's .deb (dpkg-shlibdeps) and its check
 )
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
+# Another apt or dpkg at work (unattended upgrades on a fresh machine) holds the lock: wait for it.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${wait_lock[@]}" update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -q --no-install-recommends \
+  "${packages[@]}"
