@@ -8,15 +8,6 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-namespace {
-
-constexpr size_t kWindowSize = 32768;
-
-// CMF 0x78: deflate with a 32 KiB window; FLG 0xDA: highest level, no dictionary, check bits.
-constexpr unsigned char kZlibHeader[2] = {0x78, 0xDA};
-
-} // namespace
-
 size_t BlockCount(size_t size) {
     return size == 0 ? 1 : (size + kBlockSize - 1) / kBlockSize;
 }
@@ -24,18 +15,21 @@ size_t BlockCount(size_t size) {
 CompressedBlock CompressBlock(const unsigned char* data, size_t size, size_t index) {
     size_t start = index * kBlockSize;
     size_t length = std::min(kBlockSize, size - start);
-    bool last = start + length == size;
+    return CompressBlockAt(data + start, length, std::min(kWindowSize, start),
+                           start + length == size);
+}
+
+CompressedBlock CompressBlockAt(const unsigned char* input, size_t length, size_t primedSize,
+                                bool last) {
     z_stream stream = {};
     if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("cannot start zlib's deflate");
-    if (start > 0) {
-        size_t primed = std::min(kWindowSize, start);
-        deflateSetDictionary(&stream, data + start - primed, uInt(primed));
-    }
+    if (primedSize > 0)
+        deflateSetDictionary(&stream, input - primedSize, uInt(primedSize));
     CompressedBlock block;
     // A sync flush adds at most an empty stored block and a partial byte to the bound.
     block.deflate.resize(deflateBound(&stream, uLong(length)) + 16);
-    stream.next_in = const_cast<unsigned char*>(data + start);
+    stream.next_in = const_cast<unsigned char*>(input);
     stream.avail_in = uInt(length);
     stream.next_out = block.deflate.data();
     stream.avail_out = uInt(block.deflate.size());
@@ -45,8 +39,13 @@ CompressedBlock CompressBlock(const unsigned char* data, size_t size, size_t ind
     deflateEnd(&stream);
     if (!complete)
         throw std::runtime_error("zlib's deflate did not finish a block");
-    block.adler = adler32_z(1, data + start, length);
+    block.adler = adler32_z(1, input, length);
     return block;
+}
+
+void WriteAdlerTrailer(unsigned long adler, unsigned char out[4]) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = (unsigned char)(adler >> (24 - 8 * i));
 }
 
 std::vector<unsigned char> JoinBlocks(const std::vector<CompressedBlock>& blocks, size_t size) {
@@ -66,8 +65,7 @@ std::vector<unsigned char> JoinBlocks(const std::vector<CompressedBlock>& blocks
         size_t length = std::min(kBlockSize, size - i * kBlockSize);
         adler = i == 0 ? block.adler : adler32_combine(adler, block.adler, z_off_t(length));
     }
-    for (int shift = 24; shift >= 0; shift -= 8)
-        *out++ = (unsigned char)(adler >> shift);
+    WriteAdlerTrailer(adler, out);
     return stream;
 }
 

@@ -21,11 +21,25 @@ struct CompressedBlock {
     unsigned long adler = 1;            // Adler-32 of the block's input
 };
 
+// CMF 0x78: deflate with a 32 KiB window; FLG 0xDA: highest level, no dictionary, check bits.
+constexpr unsigned char kZlibHeader[2] = {0x78, 0xDA};
+// How much of the data before a block primes it.
+constexpr size_t kWindowSize = 32768;
+
 // How many blocks a member of size bytes has; an empty member still has one.
 size_t BlockCount(size_t size);
 
+// Compresses one block, length bytes at input, at zlib's highest level, with the primedSize
+// bytes before it (at most kWindowSize) as its dictionary; the last block of a member ends the
+// deflate data, any other ends on a byte boundary.
+CompressedBlock CompressBlockAt(const unsigned char* input, size_t length, size_t primedSize,
+                                bool last);
+
 // Compresses block index of the member data[0, size) at zlib's highest level.
 CompressedBlock CompressBlock(const unsigned char* data, size_t size, size_t index);
+
+// The four bytes that end a zlib stream: the Adler-32 of what it inflates to, big-endian.
+void WriteAdlerTrailer(unsigned long adler, unsigned char out[4]);
 
 // The zlib stream made of all the member's blocks, in order: it begins 0x78 0xDA (32 KiB window,
 // highest level, no preset dictionary) and ends with the member's Adler-32.

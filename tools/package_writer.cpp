@@ -33,12 +33,19 @@
 
 namespace {
 
-// Reads exactly size bytes of path, the size it had when the members were listed as plain files.
-// O_NONBLOCK: a FIFO put there since gives a short read at once instead of waiting for a writer.
-bool ReadExactly(const std::string& path, size_t size, unsigned char* bytes, std::string* error) {
+// Reads exactly size bytes of path from offset, within the size it had when the members were
+// listed as plain files. O_NONBLOCK: a FIFO put there since gives a short read at once instead of
+// waiting for a writer.
+bool ReadRange(const std::string& path, uint64_t offset, size_t size, unsigned char* bytes,
+               std::string* error) {
     int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         *error = "cannot open " + path + ": " + strerror(errno);
+        return false;
+    }
+    if (offset != 0 && lseek(descriptor, off_t(offset), SEEK_SET) < 0) {
+        *error = "cannot read " + path + ": " + strerror(errno);
+        close(descriptor);
         return false;
     }
     return ReadAndClose(descriptor, path, bytes, size, error);
@@ -58,36 +65,43 @@ struct Member {
     std::string path;
     std::string name; // in the installer's code page
     size_t size = 0;
-    std::once_flag loaded;
-    bool loadedWell = false;
-    std::unique_ptr<unsigned char[]> data; // left uninitialised: read() fills it
-    std::vector<CompressedBlock> blocks;
-    std::atomic<size_t> blocksLeft{0};
-    std::vector<unsigned char> stream;
-    uLong streamCrc = 0;
-    bool finished = false; // under Pool::lock
+    size_t firstJob = 0; // where its pieces start among the pool's jobs
 };
 
-// Writes the members' streams in directory order. Streams that are ready one after another go
-// out in one writev, so thousands of small members don't cost a system call each, and the disk's
+// What one job makes: a block's deflate data, or with --best the member's whole stream.
+struct Piece {
+    std::vector<unsigned char> bytes;
+    unsigned long adler = 1; // of the block's input
+    unsigned long crc = 0;   // of bytes
+    bool done = false;       // under Pool's lock
+};
+
+struct Job {
+    Member* member;
+    size_t block;
+    Piece piece;
+};
+
+// Writes the members' streams in directory order. Pieces that are ready one after another go out
+// in one writev, so thousands of small members don't cost a system call each, and the disk's
 // write-back is started every kWriteBackStep bytes rather than for every member.
 class StreamWriter {
 public:
     StreamWriter(int fd, uint64_t start) : fd_(fd), written_(start), writtenBack_(start) {}
 
-    // Takes the member's stream, written and let go of at a flush; false when a flush failed.
-    bool Add(Member& member) {
-        if (!member.stream.empty())
-            pending_.push_back(&member);
-        bytes_ += member.stream.size();
-        return (pending_.size() < kMostPieces && bytes_ < kWriteBackStep) || Flush();
+    // Takes a piece, written and let go of at a flush; false when a flush failed.
+    bool Add(std::vector<unsigned char> bytes) {
+        bytes_ += bytes.size();
+        if (!bytes.empty())
+            pending_.push_back(std::move(bytes));
+        return (pending_.size() < kMostPieces && bytes_ < kGatherBytes) || Flush();
     }
 
-    // Writes every stream taken; false with errno set when the file takes less.
+    // Writes every piece taken; false with errno set when the file takes less.
     bool Flush() {
         std::vector<iovec> pieces;
-        for (Member* member : pending_)
-            pieces.push_back({member->stream.data(), member->stream.size()});
+        for (std::vector<unsigned char>& piece : pending_)
+            pieces.push_back({piece.data(), piece.size()});
         for (size_t first = 0; first < pieces.size();) {
             int count = int(std::min(pieces.size() - first, kMostPieces));
             ssize_t put = writev(fd_, &pieces[first], count);
@@ -104,8 +118,6 @@ public:
                     ++first;
             }
         }
-        for (Member* member : pending_)
-            std::vector<unsigned char>().swap(member->stream);
         pending_.clear();
         written_ += bytes_;
         bytes_ = 0;
@@ -118,55 +130,56 @@ public:
 
 private:
     static constexpr size_t kMostPieces = 1024; // the least IOV_MAX a system may have
+    static constexpr uint64_t kGatherBytes = 4u << 20;
     static constexpr uint64_t kWriteBackStep = 16u << 20;
     int fd_;
     uint64_t written_;
     uint64_t writtenBack_;
-    std::vector<Member*> pending_;
+    std::vector<std::vector<unsigned char>> pending_;
     uint64_t bytes_ = 0;
 };
 
-struct Job {
-    Member* member;
-    size_t block;
-};
-
-// Every block of every member goes on one queue, so that all threads stay busy until the last
-// block whatever the members' sizes; a member is read by the first thread that needs it. The
-// thread that finishes a member's last block joins its stream and lets go of its data, and the
-// writer takes the members in directory order as they are finished.
+// Every block of every member is a job on one queue, so that all threads stay busy until the last
+// block whatever the members' sizes. A thread reads its block (and the 32 KiB before it, the
+// block's dictionary) from the member's file and compresses it; the writer takes the pieces in
+// directory order. A thread takes a job only while fewer than kAheadPerThread pieces per thread
+// wait for the writer, so memory stays bounded whatever the members' sizes. With --best, a job is
+// a whole member, which libdeflate takes at once; the largest go first to keep the tail short.
 class Pool {
 public:
-    Pool(std::vector<Member>* members, bool smallest) : members_(*members), smallest_(smallest) {
-        for (Member& member : members_) {
+    Pool(std::vector<Member>* members, bool smallest, unsigned threads)
+        : smallest_(smallest), ahead_(size_t(threads) * kAheadPerThread) {
+        for (Member& member : *members) {
             size_t count = smallest ? 1 : BlockCount(member.size);
-            member.blocks.resize(smallest ? 0 : count);
-            member.blocksLeft = count;
             for (size_t i = 0; i < count; ++i)
-                jobs_.push_back({&member, i});
+                jobs_.push_back({&member, i, {}});
         }
-        // libdeflate takes a member whole, so the largest go first to keep the tail short.
         if (smallest)
             std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
                 return a.member->size > b.member->size;
             });
-    }
-
-    void Start(unsigned threads) {
+        for (size_t i = jobs_.size(); i-- > 0;)
+            if (jobs_[i].block == 0)
+                jobs_[i].member->firstJob = i;
         for (unsigned t = 0; t < threads; ++t)
             threads_.emplace_back([this] { Work(); });
     }
 
-    bool Finished(const Member& member) {
+    bool Ready(size_t job) {
         std::lock_guard<std::mutex> hold(lock_);
-        return member.finished;
+        return jobs_[job].piece.done;
     }
 
-    // Waits for the member; false when the run has failed.
-    bool WaitFor(const Member& member) {
+    // Waits for the job and takes its piece; false when the run has failed.
+    bool Take(size_t job, Piece* piece) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return member.finished || failed_; });
-        return !failed_;
+        changed_.wait(hold, [&] { return jobs_[job].piece.done || failed_; });
+        if (failed_)
+            return false;
+        *piece = std::move(jobs_[job].piece);
+        ++taken_;
+        changed_.notify_all();
+        return true;
     }
 
     void Fail(const std::string& problem) {
@@ -184,63 +197,65 @@ public:
         return failure_;
     }
 
-    size_t finishedCount() const { return finishedCount_; }
-
 private:
-    void Load(Member& member) {
-        member.data.reset(new unsigned char[member.size == 0 ? 1 : member.size]);
-        std::string problem;
-        member.loadedWell = ReadExactly(member.path, member.size, member.data.get(), &problem);
-        if (!member.loadedWell)
-            Fail(problem);
-    }
+    static constexpr size_t kAheadPerThread = 4;
 
-    void Compress(Member& member, size_t block) {
+    void Compress(Job& job, std::vector<unsigned char>* input) {
+        const Member& member = *job.member;
+        Piece piece;
+        std::string problem;
         if (smallest_) {
-            member.stream = CompressMemberSmallest(member.data.get(), member.size);
+            input->resize(member.size);
+            if (!ReadRange(member.path, 0, member.size, input->data(), &problem))
+                return Fail(problem);
+            piece.bytes = CompressMemberSmallest(input->data(), member.size);
+            std::vector<unsigned char>().swap(*input);
         } else {
-            member.blocks[block] = CompressBlock(member.data.get(), member.size, block);
-            if (--member.blocksLeft != 0)
-                return;
-            member.stream = JoinBlocks(member.blocks, member.size);
-            std::vector<CompressedBlock>().swap(member.blocks);
+            size_t start = job.block * kBlockSize;
+            size_t length = std::min(kBlockSize, member.size - start);
+            size_t primed = std::min(kWindowSize, start);
+            input->resize(primed + length);
+            if (!ReadRange(member.path, start - primed, primed + length, input->data(), &problem))
+                return Fail(problem);
+            CompressedBlock block = CompressBlockAt(input->data() + primed, length, primed,
+                                                    start + length == member.size);
+            piece.bytes = std::move(block.deflate);
+            piece.adler = block.adler;
         }
-        member.streamCrc = crc32_z(0, member.stream.data(), member.stream.size());
-        member.data.reset();
+        piece.crc = crc32_z(0, piece.bytes.data(), piece.bytes.size());
+        piece.done = true;
         std::lock_guard<std::mutex> hold(lock_);
-        member.finished = true;
-        ++finishedCount_;
+        job.piece = std::move(piece);
         changed_.notify_all();
     }
 
     void Work() {
+        std::vector<unsigned char> input;
         for (size_t i; !failed_ && (i = next_++) < jobs_.size();) {
-            Member& member = *jobs_[i].member;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&] { return smallest_ || i < taken_ + ahead_ || failed_; });
+            }
             try {
-                std::call_once(member.loaded, [&] { Load(member); });
-                if (!member.loadedWell)
-                    return;
-                Compress(member, jobs_[i].block);
+                Compress(jobs_[i], &input);
             } catch (const std::bad_alloc&) {
-                Fail("not enough memory to compress " + member.path);
-                return;
+                return Fail("not enough memory to compress " + jobs_[i].member->path);
             } catch (const std::exception& problem) {
-                Fail(problem.what());
-                return;
+                return Fail(problem.what());
             }
         }
     }
 
-    std::vector<Member>& members_;
     bool smallest_;
+    size_t ahead_;
     std::vector<Job> jobs_;
     std::atomic<size_t> next_{0};
+    size_t taken_ = 0; // under lock_: with the jobs in writing order, the first not yet taken
     std::vector<std::thread> threads_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::atomic<bool> failed_{false};
     std::string failure_;
-    size_t finishedCount_ = 0;
 };
 
 struct FileStatus {
@@ -379,8 +394,7 @@ std::string StubProblem(const std::vector<unsigned char>& stub) {
 // write did.
 bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsigned char>& stub,
                     unsigned threads, std::vector<Member>* members, std::string* error) {
-    Pool pool(members, options.smallest);
-    pool.Start(threads);
+    Pool pool(members, options.smallest, threads);
 
     // The stub's record first, then one per member in data order.
     std::vector<unsigned char> directory(kEntrySize * (members->size() + 1));
@@ -393,27 +407,52 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
     uint64_t offset = stub.size();
     uint64_t tail = directory.size() + kTrailerSize;
     StreamWriter writer(out, offset);
+    // Each member's stream is its pieces in order: with zlib, the header, each block's deflate
+    // data and the Adler-32 of all of them; with --best, one piece that is the whole stream.
+    auto add = [&](std::vector<unsigned char> bytes, unsigned long bytesCrc) {
+        if (offset + bytes.size() + tail > kMaxFileSize) {
+            pool.Fail("the installer would be 2 GiB or more");
+            return false;
+        }
+        crc = crc32_combine(crc, bytesCrc, z_off_t(bytes.size()));
+        offset += bytes.size();
+        return writer.Add(std::move(bytes));
+    };
     for (size_t i = 0; i < members->size() && written; ++i) {
-        Member& member = (*members)[i];
-        // What is ready goes out before waiting for more.
-        if (!pool.Finished(member) && !(written = writer.Flush()))
-            break;
-        if (!pool.WaitFor(member))
+        const Member& member = (*members)[i];
+        uint64_t start = offset;
+        size_t pieces = options.smallest ? 1 : BlockCount(member.size);
+        std::vector<unsigned char> header(kZlibHeader, kZlibHeader + sizeof kZlibHeader);
+        if (!options.smallest)
+            written = add(header, crc32_z(0, header.data(), header.size()));
+        unsigned long adler = 1;
+        for (size_t block = 0; block < pieces && written; ++block) {
+            size_t job = member.firstJob + block;
+            // What is ready goes out before waiting for more.
+            if (!pool.Ready(job) && !(written = writer.Flush()))
+                break;
+            Piece piece;
+            if (!pool.Take(job, &piece)) {
+                written = false;
+                break;
+            }
+            size_t length = std::min(kBlockSize, member.size - block * kBlockSize);
+            adler = block == 0 ? piece.adler : adler32_combine(adler, piece.adler, z_off_t(length));
+            written = add(std::move(piece.bytes), piece.crc);
+        }
+        if (written && !options.smallest) {
+            std::vector<unsigned char> trailer(4);
+            WriteAdlerTrailer(adler, trailer.data());
+            written = add(trailer, crc32_z(0, trailer.data(), trailer.size()));
+        }
+        if (!written)
             break;
         if (options.progress)
-            fprintf(stderr, "\rtrawlix-pack: compressing: %zu of %zu members", pool.finishedCount(),
-                    members->size());
-        if (offset + member.stream.size() + tail > kMaxFileSize) {
-            pool.Fail("the installer would be 2 GiB or more");
-            break;
-        }
+            fprintf(stderr, "\rtrawlix-pack: packing: %zu of %zu members", i + 1, members->size());
         PackageEntry entry = {
-            uint32_t(offset), uint32_t(member.stream.size()), uint32_t(member.size), 0, {}};
+            uint32_t(start), uint32_t(offset - start), uint32_t(member.size), 0, {}};
         memcpy(entry.name, member.name.data(), member.name.size());
         EncodeEntry(entry, directory.data() + kEntrySize * (i + 1));
-        crc = crc32_combine(crc, member.streamCrc, z_off_t(member.stream.size()));
-        offset += member.stream.size();
-        written = writer.Add(member);
     }
     if (written)
         written = writer.Flush();
