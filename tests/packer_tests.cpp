@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -535,6 +537,30 @@ TEST_F(PackerCommandLine, FormsAndRefusals) {
             EXPECT_NE(then.text.find(c.thenSays), std::string::npos) << c.then << "\n" << then.text;
         }
     }
+}
+
+// create streams a member through the compressor: its peak memory does not grow with the member.
+TEST_F(PackerCommandLine, CreateHoldsABoundedAmountWhateverTheMemberSize) {
+    WriteBytes(dir + "/big", {});
+    ASSERT_EQ(truncate((dir + "/big").c_str(), off_t(768) << 20), 0);
+    std::string out = dir + "/big.exe", stub = dir + "/stub", big = dir + "/big";
+    const char* argv[] = {TRAWLIX_PACK_PATH,
+                          "create",
+                          "--allow-missing-targets",
+                          "-j4",
+                          "-o",
+                          out.c_str(),
+                          "-s",
+                          stub.c_str(),
+                          big.c_str(),
+                          nullptr};
+    pid_t child;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status;
+    struct rusage usage;
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "kB at the peak";
 }
 
 // An interrupted create removes its temporary file, whichever signal ends it.
