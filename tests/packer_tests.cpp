@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "common/product_files.h"
@@ -20,6 +21,7 @@
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/signing.h"
+#include "tests/support/test_machine.h"
 #include "tests/support/temp_dir.h"
 #include "tools/member_compressor.h"
 #include "tools/package_reader.h"
@@ -582,6 +584,54 @@ TEST_F(PackerCommandLine, AnInterruptedCreateLeavesNothingBehind) {
             << result.text;
         EXPECT_EQ(Listing(), before);
         EXPECT_EQ(ReadBytes(dir + "/out"), TextBytes("an earlier installer"));
+    }
+}
+
+// A vendor's next release, as far as installing it: files that differ from the sample (a newer
+// readme, a bigger help file, one more file, a name outside ASCII, the real uninstaller with no
+// padding), packed behind the Windows stub in the code page of the machines it is for, signed,
+// and installed by this build on such a machine: every file lands whole, under its name.
+TEST(VendorRelease, PackedSignedAndInstalledOnMachinesOfTwoCodePages) {
+    if (!SigningUnavailable().empty())
+        GTEST_SKIP() << SigningUnavailable();
+    TempDir release;
+    std::map<std::string, Bytes> files;
+    for (const ProductFile& file : kProductFiles)
+        files[file.name] = ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name);
+    files["readme.txt"] = TextBytes("Trawlix 1.1\r\nWhat is new: everything.\r\n");
+    Bytes help = files["trawlix.hlp"];
+    help.insert(help.end(), help.begin(), help.end());
+    files["trawlix.hlp"] = help;
+    files["uninstall.exe"] = ReadBytes(TRAWLIX_WINDOWS_UNINSTALLER);
+    files["changes.txt"] = TextBytes("1.1: faster crawling\r\n");
+    for (const auto& c :
+         {std::pair<const char*, const char*>{"1252", "Prüfung.txt"}, {"1251", "Проверка.txt"}}) {
+        SCOPED_TRACE(c.first);
+        std::map<std::string, Bytes> release_files = files;
+        release_files[c.second] = TextBytes(std::string(c.second) + "\r\n");
+        std::string arguments;
+        for (const auto& [name, bytes] : release_files) {
+            WriteBytes(release.path() + "/" + name, bytes);
+            arguments += " '" + release.path() + "/" + name + "'";
+        }
+        std::string installer = release.path() + "/Trawlix-Setup.exe";
+        Output pack = Pack(std::string("create --code-page=") + c.first + " -o " + installer +
+                           " -s " + TRAWLIX_WINDOWS_STUB + arguments);
+        ASSERT_EQ(pack.exitCode, 0) << pack.text;
+        WriteBytes(installer, Sign(ReadBytes(installer)));
+        TestMachine machine;
+        machine.SetAnsiCodePage(c.first);
+        std::string target = DriveC(machine.prefix()) + "/Trawlix";
+        std::filesystem::create_directories(target);
+        RunResult run = RunInChild(installer, machine.prefix(),
+                                   [] { return VerifyAndExtractAll("C:\\Trawlix") ? 0 : 3; });
+        EXPECT_EQ(run.exitCode, 0) << run.messages;
+        std::map<std::string, Bytes> installed;
+        for (const auto& entry : std::filesystem::directory_iterator(target))
+            installed[entry.path().filename().string()] = ReadBytes(entry.path().string());
+        EXPECT_TRUE(installed == release_files);
+        for (const auto& [name, bytes] : installed)
+            EXPECT_TRUE(release_files.count(name) == 1 && release_files[name] == bytes) << name;
     }
 }
 
