@@ -209,10 +209,10 @@ case_posix_same_as_windows() {
     expect_same_installation "$posix"
 }
 
-# Signs the installer as a vendor does, with a certificate made for this run, into the file given;
-# false, the case failed, when it can't.
+# Signs the installer (the sample's unless a second file is given) as a vendor does, with a
+# certificate made for this run, into the file given; false, the case failed, when it can't.
 sign_installer() {
-    local out=$1 keys=$run/keys
+    local out=$1 in=${2:-$TRAWLIX_INSTALLER} keys=$run/keys
     mkdir -p "$keys" "$(dirname "$out")"
     if ! openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" \
         -out "$keys/cert.pem" -subj "/CN=Trawlix test" -days 2 >"$run/openssl.out" 2>&1; then
@@ -220,7 +220,7 @@ sign_installer() {
         return 1
     fi
     if ! osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -n Trawlix \
-        -in "$TRAWLIX_INSTALLER" -out "$out" >"$run/sign.out" 2>&1; then
+        -in "$in" -out "$out" >"$run/sign.out" 2>&1; then
         fail "osslsigncode could not sign the installer: $(cat "$run/sign.out")"
         return 1
     fi
@@ -279,6 +279,27 @@ case_large_members() {
     local left
     left=$(find "$drive_c/Trawlix" -name '~trawlix-setup-*')
     [ -z "$left" ] || fail "the run left its copies behind: $left"
+}
+
+# A vendor's next release, packed and signed as the README says: files that differ from the
+# sample's (a newer readme, a bigger help file, one more file, a name outside ASCII, the real
+# uninstaller with no padding) install whole, under their names.
+case_vendor_release() {
+    local payload=$run/release installer=$run/release-setup/Trawlix-Setup.exe
+    mkdir -p "$payload" "$run/release-setup"
+    cp "$TRAWLIX_SAMPLE_DIR"/* "$payload/"
+    cp "$(dirname "$TRAWLIX_STUB")/uninstall.exe" "$payload/"
+    printf 'Trawlix 1.1\r\nWhat is new: everything.\r\n' >"$payload/readme.txt"
+    cat "$TRAWLIX_SAMPLE_DIR/trawlix.hlp" "$TRAWLIX_SAMPLE_DIR/trawlix.hlp" >"$payload/trawlix.hlp"
+    printf '1.1: faster crawling\r\n' >"$payload/changes.txt"
+    printf 'Prüfung\r\n' >"$payload/Prüfung.txt"
+    "$TRAWLIX_PACK" create -o "$run/unsigned.exe" --stub "$TRAWLIX_STUB" "$payload"/* \
+        >"$run/pack.out" 2>&1 || { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
+    sign_installer "$installer" "$run/unsigned.exe" || return
+    run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    diff -r "$payload" "$drive_c/Trawlix" >"$run/files.diff" ||
+        fail "the installed files differ from the release: $(cat "$run/files.diff")"
 }
 
 # The links under a prefix's users folder as Wine's own shell link object reads them (one a line:
