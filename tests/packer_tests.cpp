@@ -556,8 +556,16 @@ TEST_F(PackerCommandLine, CreateHoldsABoundedAmountWhateverTheMemberSize) {
                           stub.c_str(),
                           big.c_str(),
                           nullptr};
+    // A sanitized build's own quarantine of freed memory would count as the packer's.
+    std::vector<char*> environment = {const_cast<char*>("ASAN_OPTIONS=quarantine_size_mb=16")};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (strncmp(*variable, "ASAN_OPTIONS=", 13) != 0)
+            environment.push_back(*variable);
+    environment.push_back(nullptr);
     pid_t child;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv),
+                          environment.data()),
+              0);
     int status;
     struct rusage usage;
     ASSERT_EQ(wait4(child, &status, 0, &usage), child);
