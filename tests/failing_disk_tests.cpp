@@ -250,8 +250,9 @@ TEST(FullDisk, PackerFailsWithItsMessageAndLeavesNoHalfFile) {
     WriteBytes(sandbox.root() + "/stub", kStub);
     WriteBytes(sandbox.root() + "/big.bin", Pattern(1 << 20, 7));
 
-    CommandResult create = sandbox.Pack({"create", "--allow-missing-targets", "-o", small + "/Trawlix-Setup", "--stub",
-                                         sandbox.root() + "/stub", sandbox.root() + "/big.bin"});
+    CommandResult create =
+        sandbox.Pack({"create", "--allow-missing-targets", "-o", small + "/Trawlix-Setup", "--stub",
+                      sandbox.root() + "/stub", sandbox.root() + "/big.bin"});
     EXPECT_EQ(create.exitCode, 1);
     EXPECT_NE(create.errors.find(small + "/Trawlix-Setup"), std::string::npos) << create.errors;
     std::map<std::string, TreeEntry> left = SnapshotTree(small);
