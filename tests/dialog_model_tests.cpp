@@ -128,6 +128,47 @@ TEST(DialogModel, TabVisitsEnabledTabStopsInTemplateOrder) {
     }
 }
 
+// As on Windows, the arrows move round the focused control's group (from one WS_GROUP to the
+// next), past what can't take the focus; edits keep them. The licence dialog's group is its two
+// buttons and the licence box.
+TEST(DialogModel, ArrowsMoveWithinTheFocusedGroup) {
+    DialogLayout licence;
+    licence.cx = 200;
+    licence.cy = 160;
+    licence.controls = {
+        {1, "BUTTON", BS_DEFPUSHBUTTON | kButton, U"Accept", 143, 140, 50, 14},
+        {2, "BUTTON", BS_PUSHBUTTON | kButton | WS_DISABLED, U"Later", 80, 140, 50, 14},
+        {3, "BUTTON", BS_PUSHBUTTON | kButton, U"Cancel", 7, 140, 50, 14},
+        {4, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, U"", 7, 20,
+         180, 100},
+        {-1, "STATIC", SS_CENTER | WS_GROUP, U"Title", 7, 4, 180, 8},
+    };
+    struct Case {
+        const char* what;
+        DialogLayout layout;
+        int from;
+        std::vector<InputKind> keys;
+        int to;
+    } cases[] = {
+        {"on past a disabled button", licence, 1, {InputKind::Right}, 3},
+        {"down to the licence box", licence, 1, {InputKind::Down, InputKind::Down}, 4},
+        {"back from the first round to the last", licence, 1, {InputKind::Left}, 4},
+        {"up from Cancel", licence, 3, {InputKind::Up}, 1},
+        {"the licence box keeps them", licence, 4, {InputKind::Up, InputKind::Left}, 4},
+        {"between the sample's buttons", SampleLayout(), 1, {InputKind::Right}, 2},
+        {"round the sample's buttons", SampleLayout(), 2, {InputKind::Down}, 1},
+        {"a check box alone in its group", SampleLayout(), 10, {InputKind::Down}, 10},
+        {"the one-line box keeps them", SampleLayout(), 12, {InputKind::Right}, 12},
+    };
+    for (const Case& c : cases) {
+        DialogModel model(c.layout);
+        FocusOn(model, c.from);
+        for (InputKind key : c.keys)
+            EXPECT_FALSE(model.Handle(Input{key})) << c.what;
+        EXPECT_EQ(model.focus(), IndexOf(model, c.to)) << c.what;
+    }
+}
+
 TEST(DialogModel, KeysSendTheCommandsTheProceduresRelyOn) {
     const std::optional<WPARAM> none;
     struct Case {
@@ -336,7 +377,7 @@ TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
     model.controls()[size_t(IndexOf(model, 10))].checked = true;
     std::vector<std::string> lines = Drawn(model);
     const char* expected[] = {" Sample dialog ", "F4 [X]",    "[>OK<]",  "[ Cancel ]",
-                              "[x]  Tick me",    "[ ]",       " Frame ", "[C:\\Start",
+                              "[x]  Tick me",    "[-]",       " Frame ", "[C:\\Start",
                               "Centred",         " line two", "-*-"};
     for (const char* text : expected)
         EXPECT_TRUE(ScreenHas(lines, text)) << text;

@@ -12,7 +12,10 @@ char32_t AsciiOf(const Cell& cell) {
         return cell.character;
     case Line::Horizontal:
         return '-';
+    case Line::DoubleHorizontal:
+        return '=';
     case Line::Vertical:
+    case Line::DoubleVertical:
         return '|';
     case Line::ScrollTrack:
         return ':';
@@ -41,7 +44,7 @@ void CharGrid::Put(int row, int col, char32_t character, uint8_t style) {
         return;
     Cell& cell = cells_[size_t(row) * size_t(cols_) + size_t(col)];
     cell.character = character;
-    cell.style = style;
+    cell.style = uint8_t(style | (cell.style & cell_style::kWindow));
     cell.line = Line::None;
 }
 
@@ -62,21 +65,21 @@ void CharGrid::Fill(int top, int left, int bottom, int right, uint8_t style) {
             Put(row, col, U' ', style);
 }
 
-void CharGrid::Frame(int top, int left, int bottom, int right, uint8_t style) {
+void CharGrid::Frame(int top, int left, int bottom, int right, uint8_t style, bool doubled) {
     if (bottom - top < 2 || right - left < 2)
         return;
     for (int col = left + 1; col < right - 1; ++col) {
-        PutLine(top, col, Line::Horizontal, style);
-        PutLine(bottom - 1, col, Line::Horizontal, style);
+        PutLine(top, col, doubled ? Line::DoubleHorizontal : Line::Horizontal, style);
+        PutLine(bottom - 1, col, doubled ? Line::DoubleHorizontal : Line::Horizontal, style);
     }
     for (int row = top + 1; row < bottom - 1; ++row) {
-        PutLine(row, left, Line::Vertical, style);
-        PutLine(row, right - 1, Line::Vertical, style);
+        PutLine(row, left, doubled ? Line::DoubleVertical : Line::Vertical, style);
+        PutLine(row, right - 1, doubled ? Line::DoubleVertical : Line::Vertical, style);
     }
-    PutLine(top, left, Line::TopLeft, style);
-    PutLine(top, right - 1, Line::TopRight, style);
-    PutLine(bottom - 1, left, Line::BottomLeft, style);
-    PutLine(bottom - 1, right - 1, Line::BottomRight, style);
+    PutLine(top, left, doubled ? Line::DoubleTopLeft : Line::TopLeft, style);
+    PutLine(top, right - 1, doubled ? Line::DoubleTopRight : Line::TopRight, style);
+    PutLine(bottom - 1, left, doubled ? Line::DoubleBottomLeft : Line::BottomLeft, style);
+    PutLine(bottom - 1, right - 1, doubled ? Line::DoubleBottomRight : Line::BottomRight, style);
 }
 
 std::vector<std::string> CharGrid::Lines() const {

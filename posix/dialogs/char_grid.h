@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
-// How a cell is shown; a screen without attributes shows the plain character.
+// How a cell is shown; a screen without attributes shows the plain character, one with colours
+// paints the surfaces.
 namespace cell_style {
 constexpr uint8_t kPlain = 0;
-constexpr uint8_t kReverse = 1; // focus, selection
-constexpr uint8_t kGreyed = 2;  // disabled controls
-constexpr uint8_t kBold = 4;    // captions, the default button
+constexpr uint8_t kReverse = 1;  // focus, selection
+constexpr uint8_t kGreyed = 2;   // disabled controls
+constexpr uint8_t kBold = 4;     // captions, the default button
+constexpr uint8_t kWindow = 8;   // a dialog's surface: kept by whatever is drawn over the cell
+constexpr uint8_t kField = 16;   // the text area of an edit
+constexpr uint8_t kCaption = 32; // a dialog's caption row
 } // namespace cell_style
 
 // Frame pieces, which a screen may draw with line graphics.
@@ -27,6 +31,13 @@ enum class Line : uint8_t {
     BottomLeft,
     BottomRight,
     ScrollTrack,
+    // The pieces of a frame that has the focus.
+    DoubleHorizontal,
+    DoubleVertical,
+    DoubleTopLeft,
+    DoubleTopRight,
+    DoubleBottomLeft,
+    DoubleBottomRight,
 };
 
 struct Cell {
@@ -54,10 +65,13 @@ public:
     // One character a cell.
     void PutText(int row, int col, const std::u32string& text, uint8_t style = cell_style::kPlain);
     void Fill(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
-    // A frame on the rectangle's edge; none on one narrower or lower than two cells.
-    void Frame(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain);
+    // A frame on the rectangle's edge, of double lines when doubled; none on one narrower or lower
+    // than two cells.
+    void Frame(int top, int left, int bottom, int right, uint8_t style = cell_style::kPlain,
+               bool doubled = false);
 
-    // The rows as plain text in UTF-8, frames in ASCII, trailing blanks removed.
+    // The rows as plain text in UTF-8, frames in ASCII (double lines as '='), trailing blanks
+    // removed.
     std::vector<std::string> Lines() const;
 
 private:

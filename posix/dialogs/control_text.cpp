@@ -48,6 +48,11 @@ void WrapInto(std::u32string line, size_t width, std::vector<std::u32string>& ou
     out.push_back(line);
 }
 
+int StaticTextRoom(int left, int right, int clientColumns, bool margin) {
+    margin = margin && right < clientColumns;
+    return std::max(1, clientColumns - left - (margin ? 1 : 0));
+}
+
 // A one-line box has its brackets; a multi-line one its frame, a blank margin on each side and
 // its scroll bar.
 int TextColumns(const Control& control) {

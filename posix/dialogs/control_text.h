@@ -16,6 +16,11 @@ std::vector<std::u32string> SplitLines(const std::u32string& text);
 // Appends line broken into lines of at most width characters.
 void WrapInto(std::u32string line, size_t width, std::vector<std::u32string>& out);
 
+// The cells a static text laid out from column left to right (exclusive) of a client area
+// clientColumns wide has for its lines: up to the dialog's edge (cells are wider than the template
+// font's letters), but with margin a blank cell short of the frame where the layout leaves one.
+int StaticTextRoom(int left, int right, int clientColumns, bool margin);
+
 // The cells of an edit's text area.
 int TextColumns(const Control& control);
 int TextRows(const Control& control);

@@ -16,7 +16,7 @@ const char32_t* const kIconGlyph[] = {U"\\|/", U"-*-", U"/|\\"};
 // Where a control is drawn and in which styles, as its state and the dialog's focus make them.
 struct Look {
     RECT rect = {};                          // screen cells, right and bottom exclusive
-    int clientRight = 0;                     // where the dialog's client area ends
+    int textRoom = 0;                        // the cells a static text has for its lines
     bool focused = false;                    // it has the keyboard focus
     bool isDefault = false;                  // the push button Enter works
     uint8_t style = cell_style::kPlain;      // greyed when it is disabled
@@ -39,7 +39,9 @@ void DrawPushButton(CharGrid& grid, const Control& control, const Look& look) {
 
 void DrawCheckBox(CharGrid& grid, const Control& control, const Look& look) {
     const RECT& r = look.rect;
-    grid.PutText(r.top, r.left, control.checked ? U"[x]" : U"[ ]", look.style);
+    // A greyed box says so in its mark, for terminals that show no dim or colour.
+    const char32_t* mark = !control.enabled() ? U"[-]" : control.checked ? U"[x]" : U"[ ]";
+    grid.PutText(r.top, r.left, mark, look.style);
     grid.PutText(r.top, r.left + 3, control.text, look.focusStyle);
 }
 
@@ -53,11 +55,9 @@ void DrawGroupBox(CharGrid& grid, const Control& control, const Look& look) {
 void DrawStaticText(CharGrid& grid, const Control& control, const Look& look) {
     const RECT& r = look.rect;
     int width = Width(r);
-    // As the layout measured it: on to the dialog's edge.
-    int room = std::max(1, look.clientRight - int(r.left));
     std::vector<std::u32string> lines;
     for (const std::u32string& line : SplitLines(control.text))
-        WrapInto(line, size_t(room), lines);
+        WrapInto(line, size_t(look.textRoom), lines);
     uint32_t align = control.style & SS_TYPEMASK;
     for (size_t n = 0; n < lines.size(); ++n) {
         int length = int(lines[n].size());
@@ -86,7 +86,9 @@ void DrawLineEdit(CharGrid& grid, const Control& control, const Look& look) {
                                ? control.text.substr(control.scroll, size_t(columns))
                                : std::u32string();
     shown.resize(size_t(columns), U' ');
-    uint8_t textStyle = (look.focused && control.allSelected) ? cell_style::kReverse : look.style;
+    uint8_t textStyle = (look.focused && control.allSelected)
+                            ? cell_style::kReverse
+                            : uint8_t(look.style | cell_style::kField);
     grid.PutText(r.top, r.left + 1, shown, textStyle);
 }
 
@@ -110,8 +112,8 @@ void DrawScrollBar(CharGrid& grid, const Control& control, int lineCount, const 
 
 void DrawTextBox(CharGrid& grid, const Control& control, const Look& look) {
     const RECT& r = look.rect;
-    grid.Frame(r.top, r.left, r.bottom, r.right,
-               look.focused ? uint8_t(look.style | cell_style::kBold) : look.style);
+    // Its frame is doubled while it has the focus, the mark that it takes the arrows and pages.
+    grid.Frame(r.top, r.left, r.bottom, r.right, look.style, look.focused);
     std::vector<std::u32string> lines = WrappedLines(control);
     int rows = TextRows(control);
     for (int n = 0; n < rows && control.scroll + size_t(n) < lines.size(); ++n)
@@ -151,17 +153,22 @@ void DrawControl(CharGrid& grid, const Control& control, const Look& look) {
 // close box when there is one.
 void DrawWindow(CharGrid& grid, const RECT& w, const std::u32string& title, bool closeBox) {
     grid.ClipTo(w.top, w.left, w.bottom, w.right);
-    grid.Fill(w.top, w.left, w.bottom, w.right);
+    grid.Fill(w.top, w.left, w.bottom, w.right, cell_style::kWindow);
     grid.Frame(w.top, w.left, w.bottom, w.right);
+    grid.PutLine(w.top, w.left, Line::TopLeft, cell_style::kCaption);
+    for (int col = w.left + 1; col < w.right - 1; ++col)
+        grid.PutLine(w.top, col, Line::Horizontal, cell_style::kCaption);
+    grid.PutLine(w.top, w.right - 1, Line::TopRight, cell_style::kCaption);
     int captionEnd = w.right - 1;
+    uint8_t bold = cell_style::kCaption | cell_style::kBold;
     if (closeBox) {
         std::u32string key = U" " + Utf8ToChars(kCloseKeyName) + U" ";
         captionEnd = w.right - 4 - int(key.size());
-        grid.PutText(w.top, captionEnd, key);
-        grid.PutText(w.top, w.right - 4, U"[X]", cell_style::kBold);
+        grid.PutText(w.top, captionEnd, key, cell_style::kCaption);
+        grid.PutText(w.top, w.right - 4, U"[X]", bold);
     }
     grid.ClipTo(w.top, w.left, w.bottom, captionEnd);
-    grid.PutText(w.top, w.left + 2, U" " + title + U" ", cell_style::kBold);
+    grid.PutText(w.top, w.left + 2, U" " + title + U" ", bold);
 }
 
 } // namespace
@@ -175,7 +182,8 @@ void DialogModel::Draw(CharGrid& grid) const {
         const Control& control = controls_[i];
         Look look;
         look.rect = ScreenRect(control);
-        look.clientRight = int(client.right);
+        look.textRoom = StaticTextRoom(int(control.rect.left), int(control.rect.right),
+                                       int(client.right - client.left), textMargins_);
         look.focused = int(i) == focus_;
         look.isDefault = int(i) == marked;
         look.style = control.enabled() ? cell_style::kPlain : cell_style::kGreyed;

@@ -1,5 +1,6 @@
 // The keys and mouse events a dialog takes. Tab, Enter, Escape and the close box belong to the
-// dialog; every other key goes to the focused control, by its kind.
+// dialog, and so do the arrows where the focused control is no edit; every other key goes to the
+// focused control, by its kind.
 #include "posix/dialogs/dialog_model.h"
 
 #include <algorithm>
@@ -163,6 +164,24 @@ std::optional<Command> ControlClick(Control& control, int index, const RECT& scr
     return std::nullopt;
 }
 
+// Edits keep the arrows for their caret and scrolling; elsewhere they move the focus.
+bool TakesArrows(const Control& control) {
+    return control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox;
+}
+
+int ArrowStep(InputKind kind) {
+    switch (kind) {
+    case InputKind::Left:
+    case InputKind::Up:
+        return -1;
+    case InputKind::Right:
+    case InputKind::Down:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // Group boxes and static texts let clicks through to what lies under them.
 bool TakesClicks(const Control& control) {
     return control.kind != ControlKind::GroupBox && control.kind != ControlKind::Text &&
@@ -203,6 +222,10 @@ std::optional<Command> DialogModel::Handle(const Input& input) {
     default:
         if (focus_ < 0)
             return std::nullopt;
+        if (ArrowStep(input.kind) != 0 && !TakesArrows(controls_[size_t(focus_)])) {
+            FocusInGroup(ArrowStep(input.kind));
+            return std::nullopt;
+        }
         return ControlKey(controls_[size_t(focus_)], focus_, input);
     }
 }

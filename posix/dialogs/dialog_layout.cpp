@@ -155,12 +155,12 @@ AxisCells FitColumns(const std::vector<Control>& controls, std::vector<AxisSpan>
     return columns;
 }
 
-// A text runs on to the dialog's edge before it wraps (cells are wider than the template font's
-// letters).
 AxisCells FitRows(const std::vector<Control>& controls, const AxisCells& columns,
-                  std::vector<AxisSpan>& down, int units, int cells) {
+                  std::vector<AxisSpan>& down, int units, int cells, bool margins) {
     for (size_t i = 0; i < controls.size(); ++i)
-        down[i].need = RowsNeeded(controls[i], columns.extent - columns.spans[i].first);
+        down[i].need =
+            RowsNeeded(controls[i], StaticTextRoom(columns.spans[i].first, columns.spans[i].second,
+                                                   columns.extent, margins));
     return FitAxis(down, units, 8, cells);
 }
 
@@ -177,7 +177,16 @@ void DialogModel::Fit(int cols, int rows) {
     }
     KeepApart(controls_, across, down);
     AxisCells columns = FitColumns(controls_, across, cx_, cols - 2);
-    AxisCells lines = FitRows(controls_, columns, down, cy_, rows - 2);
+    // Texts keep a blank cell from the frame unless that leaves the dialog too tall.
+    textMargins_ = true;
+    AxisCells lines = FitRows(controls_, columns, down, cy_, rows - 2, true);
+    if (lines.extent > rows - 2) {
+        AxisCells tight = FitRows(controls_, columns, down, cy_, rows - 2, false);
+        if (tight.extent < lines.extent) {
+            lines = tight;
+            textMargins_ = false;
+        }
+    }
     for (size_t i = 0; i < controls_.size(); ++i)
         controls_[i].rect = RECT{columns.spans[i].first, lines.spans[i].first,
                                  columns.spans[i].second, lines.spans[i].second};

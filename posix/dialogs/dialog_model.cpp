@@ -107,6 +107,30 @@ void DialogModel::FocusNext(int step) {
     }
 }
 
+// A group runs from a control with WS_GROUP (or the first control) to the next one with it; the
+// arrows visit its buttons, check boxes and edits that are enabled, as on Windows.
+void DialogModel::FocusInGroup(int step) {
+    if (focus_ < 0)
+        return;
+    int first = focus_;
+    while (first > 0 && (controls_[size_t(first)].style & WS_GROUP) == 0)
+        --first;
+    int end = focus_ + 1;
+    while (end < int(controls_.size()) && (controls_[size_t(end)].style & WS_GROUP) == 0)
+        ++end;
+    int count = end - first;
+    for (int n = 1; n < count; ++n) {
+        int index = first + ((focus_ - first + step * n) % count + count) % count;
+        const Control& control = controls_[size_t(index)];
+        bool takesFocus = control.kind != ControlKind::GroupBox &&
+                          control.kind != ControlKind::Text && control.kind != ControlKind::Icon;
+        if (takesFocus && control.enabled()) {
+            SetFocus(index, true);
+            return;
+        }
+    }
+}
+
 // The push button Enter works: the focused one, else the template's default.
 int DialogModel::DefaultButton() const {
     if (focus_ >= 0 && IsPushButton(controls_[size_t(focus_)]))

@@ -151,6 +151,9 @@ public:
 private:
     // State and focus.
     void FocusNext(int step);
+    // The arrows' move: to the next or previous control of the focused one's group that can take
+    // the focus, round within the group.
+    void FocusInGroup(int step);
     void SetFocus(int index, bool byKeyboard);
     int DefaultButton() const;
     RECT ClientRect() const;
@@ -165,6 +168,7 @@ private:
     uint32_t style_;
     int cx_, cy_; // dialog units
     RECT window_;
+    bool textMargins_ = true; // static texts wrap a cell short of the frame
     std::vector<Control> controls_;
     int focus_ = -1;
     bool ended_ = false;
