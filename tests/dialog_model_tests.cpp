@@ -393,6 +393,52 @@ TEST(DialogModel, DrawnGridShowsCaptionControlsAndMarks) {
     EXPECT_TRUE(ScreenHas(lines, "[>Cancel<]"));
 }
 
+// On a desktop too low for it, a dialog keeps its buttons' row at its foot, in view and working,
+// and scrolls the rest: to the focus, by page and to either end, marked in the frame.
+TEST(DialogModel, ADialogTooTallKeepsItsButtonsAndScrollsTheRest) {
+    DialogModel model(SampleLayout());
+    model.Fit(40, 12);
+    RECT w = model.windowRect();
+    ASSERT_EQ(w.bottom - w.top, 12);
+    auto row = [&](const std::vector<std::string>& lines, const std::string& text) {
+        for (size_t n = 0; n < lines.size(); ++n)
+            if (lines[n].find(text) != std::string::npos)
+                return int(n);
+        return -1;
+    };
+    std::vector<std::string> top = Drawn(model);
+    int buttons = row(top, "[>OK<]");
+    EXPECT_EQ(buttons, int(w.bottom) - 2);
+    EXPECT_EQ(row(top, "[ Cancel ]"), buttons);
+    EXPECT_GE(row(top, "Centred"), 0);
+    EXPECT_EQ(top[size_t(buttons - 1)].back(), 'v');
+
+    // The licence-like box below the frame comes into view with the focus, its frame doubled.
+    FocusOn(model, 13);
+    std::vector<std::string> atBox = Drawn(model);
+    int box = row(atBox, "+=====");
+    EXPECT_GT(box, 0);
+    EXPECT_LT(box, buttons);
+    EXPECT_EQ(row(atBox, "[>OK<]"), buttons);
+    EXPECT_EQ(atBox[1].back(), '^');
+
+    FocusOn(model, 1);
+    Press(model, InputKind::Home);
+    EXPECT_EQ(Drawn(model), top);
+    Press(model, InputKind::PageDown);
+    EXPECT_EQ(row(Drawn(model), "Centred"), -1);
+    Press(model, InputKind::End);
+    Press(model, InputKind::PageUp, 5);
+    EXPECT_EQ(Drawn(model), top);
+
+    // The hidden lines take no clicks; the buttons do, where they are drawn.
+    size_t cancel = top[size_t(buttons)].find("[ Cancel ]");
+    std::optional<Command> sent =
+        model.Handle(Input{InputKind::Click, 0, buttons, int(cancel) + 2});
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->wParam, WPARAM(2));
+}
+
 // A dialog partly or wholly off the grid shows the cells of it that are on the grid, and nothing
 // of it wraps round to another row or spills past its own window.
 TEST(DialogModel, DrawingOutsideTheGridIsClipped) {

@@ -176,10 +176,11 @@ void DrawWindow(CharGrid& grid, const RECT& w, const std::u32string& title, bool
 void DialogModel::Draw(CharGrid& grid) const {
     DrawWindow(grid, window_, title_, hasCloseBox());
     RECT client = ClientRect();
-    grid.ClipTo(client.top, client.left, client.bottom, client.right);
     int marked = DefaultButton();
     for (size_t i = 0; i < controls_.size(); ++i) {
         const Control& control = controls_[i];
+        RECT shown = ShownRect(control);
+        grid.ClipTo(shown.top, shown.left, shown.bottom, shown.right);
         Look look;
         look.rect = ScreenRect(control);
         look.textRoom = StaticTextRoom(int(control.rect.left), int(control.rect.right),
@@ -190,6 +191,12 @@ void DialogModel::Draw(CharGrid& grid) const {
         look.focusStyle = look.focused ? cell_style::kReverse : look.style;
         DrawControl(grid, control, look);
     }
+    // A scrolled body says in the frame beside it that there is more above or below.
+    grid.ClipTo(window_.top, window_.left, window_.bottom, window_.right);
+    if (bodyScroll_ > 0)
+        grid.Put(client.top, window_.right - 1, '^', cell_style::kBold);
+    if (bodyScroll_ + bodyRows_ < buttonRowsTop_)
+        grid.Put(client.top + bodyRows_ - 1, window_.right - 1, 'v', cell_style::kBold);
     grid.ClipToGrid();
 }
 
@@ -200,10 +207,10 @@ std::optional<std::pair<int, int>> DialogModel::CaretCell() const {
     if (control.kind != ControlKind::LineEdit)
         return std::nullopt;
     RECT r = ScreenRect(control);
-    RECT client = ClientRect();
+    RECT shown = ShownRect(control);
     int row = r.top;
     int col = r.left + 1 + int(control.caret - control.scroll);
-    if (row < client.top || row >= client.bottom || col < client.left || col >= client.right)
+    if (row < shown.top || row >= shown.bottom || col < shown.left || col >= shown.right)
         return std::nullopt;
     return std::make_pair(row, col);
 }

@@ -182,6 +182,23 @@ int ArrowStep(InputKind kind) {
     }
 }
 
+// Page Up and Page Down, Home and End scroll the body of a dialog too tall for the desktop, where
+// the focused control does not take them; in pages, or to an end.
+int BodyScroll(InputKind kind, int page, int all) {
+    switch (kind) {
+    case InputKind::PageUp:
+        return -page;
+    case InputKind::PageDown:
+        return page;
+    case InputKind::Home:
+        return -all;
+    case InputKind::End:
+        return all;
+    default:
+        return 0;
+    }
+}
+
 // Group boxes and static texts let clicks through to what lies under them.
 bool TakesClicks(const Control& control) {
     return control.kind != ControlKind::GroupBox && control.kind != ControlKind::Text &&
@@ -226,6 +243,11 @@ std::optional<Command> DialogModel::Handle(const Input& input) {
             FocusInGroup(ArrowStep(input.kind));
             return std::nullopt;
         }
+        int scroll = BodyScroll(input.kind, std::max(1, bodyRows_), buttonRowsTop_);
+        if (scroll != 0 && !TakesArrows(controls_[size_t(focus_)])) {
+            ScrollBody(scroll);
+            return std::nullopt;
+        }
         return ControlKey(controls_[size_t(focus_)], focus_, input);
     }
 }
@@ -238,7 +260,9 @@ int DialogModel::HitTest(int row, int col) const {
         if (!TakesClicks(controls_[i]))
             continue;
         RECT r = ScreenRect(controls_[i]);
-        if (row >= r.top && row < r.bottom && col >= r.left && col < r.right)
+        RECT shown = ShownRect(controls_[i]);
+        if (row >= std::max(r.top, shown.top) && row < std::min(r.bottom, shown.bottom) &&
+            col >= r.left && col < r.right)
             return int(i);
     }
     return -1;
@@ -260,13 +284,15 @@ std::optional<Command> DialogModel::ClickAt(int row, int col) {
     return ControlClick(control, index, ScreenRect(control), col);
 }
 
-// The wheel scrolls the box under the mouse, else the focused one.
+// The wheel scrolls the box under the mouse, else the focused one, else the dialog's body.
 void DialogModel::Wheel(const Input& input) {
     int index = HitTest(input.row, input.col);
     if (index < 0 || controls_[size_t(index)].kind != ControlKind::TextBox)
         index =
             (focus_ >= 0 && controls_[size_t(focus_)].kind == ControlKind::TextBox) ? focus_ : -1;
+    long lines = input.kind == InputKind::WheelUp ? -kWheelLines : kWheelLines;
     if (index >= 0)
-        ScrollBox(controls_[size_t(index)],
-                  input.kind == InputKind::WheelUp ? -kWheelLines : kWheelLines);
+        ScrollBox(controls_[size_t(index)], lines);
+    else
+        ScrollBody(int(lines));
 }

@@ -195,6 +195,7 @@ void DialogModel::Fit(int cols, int rows) {
     window_ = RECT{window_.left, window_.top,
                    window_.left + std::max({1, columns.extent, captionColumns}) + 2,
                    window_.top + std::max(1, lines.extent) + 2};
+    FitBody(std::max(1, lines.extent), rows);
     for (Control& control : controls_) {
         if (control.kind == ControlKind::LineEdit)
             KeepCaretVisible(control);

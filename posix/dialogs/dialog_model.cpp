@@ -1,5 +1,6 @@
 #include "posix/dialogs/dialog_model.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "posix/api/dialog_manager.h"
@@ -76,15 +77,66 @@ RECT DialogModel::ClientRect() const {
     return RECT{window_.left + 1, window_.top + 1, window_.right - 1, window_.bottom - 1};
 }
 
+bool DialogModel::InButtonRows(const Control& control) const {
+    return control.rect.top >= buttonRowsTop_;
+}
+
 RECT DialogModel::ScreenRect(const Control& control) const {
     RECT client = ClientRect();
-    return RECT{control.rect.left + client.left, control.rect.top + client.top,
-                control.rect.right + client.left, control.rect.bottom + client.top};
+    int shift = InButtonRows(control) ? bodyRows_ - buttonRowsTop_ : -bodyScroll_;
+    return RECT{control.rect.left + client.left, control.rect.top + client.top + shift,
+                control.rect.right + client.left, control.rect.bottom + client.top + shift};
+}
+
+// Within the client area, as MoveWindow may have made it smaller than the layout.
+RECT DialogModel::ShownRect(const Control& control) const {
+    RECT client = ClientRect();
+    int split = std::min(int(client.bottom), int(client.top) + bodyRows_);
+    if (InButtonRows(control))
+        return RECT{client.left, split, client.right, client.bottom};
+    return RECT{client.left, client.top, client.right, split};
+}
+
+// The buttons' rows run from the highest push button down to the foot of what is below it.
+void DialogModel::FitBody(int clientRows, int rows) {
+    buttonRowsTop_ = clientRows;
+    for (const Control& control : controls_)
+        if (IsPushButton(control))
+            buttonRowsTop_ = std::min(buttonRowsTop_, int(control.rect.top));
+    int buttonRowsBottom = buttonRowsTop_;
+    for (const Control& control : controls_)
+        if (InButtonRows(control))
+            buttonRowsBottom = std::max(buttonRowsBottom, int(control.rect.bottom));
+    int shownRows = std::min(clientRows, std::max(1, rows - 2));
+    if (shownRows == clientRows) {
+        buttonRowsTop_ = clientRows;
+        bodyRows_ = clientRows;
+    } else {
+        bodyRows_ = std::max(0, shownRows - (buttonRowsBottom - buttonRowsTop_));
+        window_.bottom = window_.top + shownRows + 2;
+    }
+    ScrollBody(0);
+    if (focus_ >= 0)
+        ShowInBody(controls_[size_t(focus_)]);
+}
+
+void DialogModel::ScrollBody(int rows) {
+    bodyScroll_ = std::clamp(bodyScroll_ + rows, 0, std::max(0, buttonRowsTop_ - bodyRows_));
+}
+
+void DialogModel::ShowInBody(const Control& control) {
+    if (InButtonRows(control))
+        return;
+    if (control.rect.bottom > bodyScroll_ + bodyRows_)
+        ScrollBody(int(control.rect.bottom) - bodyScroll_ - bodyRows_);
+    if (control.rect.top < bodyScroll_)
+        ScrollBody(int(control.rect.top) - bodyScroll_);
 }
 
 void DialogModel::SetFocus(int index, bool byKeyboard) {
     focus_ = index;
     Control& control = controls_[size_t(index)];
+    ShowInBody(control);
     if (control.kind == ControlKind::LineEdit && byKeyboard) {
         control.allSelected = true;
         control.caret = control.text.size();

@@ -5,7 +5,8 @@
 // control_text.h.
 //
 // Geometry: one dialog unit is a quarter of a character cell across and an eighth of one down, as
-// long as the dialog fits the desktop; a dialog that does not is laid out smaller (dialog_fit.h).
+// long as the dialog fits the desktop; a dialog that does not is laid out smaller (dialog_fit.h),
+// and one still too tall keeps its buttons in view and scrolls the rest.
 // Screen coordinates are character cells, (0, 0) at the terminal's top-left corner, so the
 // rectangles of GetWindowRect and MoveWindow are in cells and CenterDialog centres on cells.
 // A dialog's window is its client area (the template's size in cells) with a one-cell frame; the
@@ -158,6 +159,13 @@ private:
     int DefaultButton() const;
     RECT ClientRect() const;
     RECT ScreenRect(const Control& control) const;
+    // A dialog taller than the desktop keeps its buttons' rows at the foot of its client area and
+    // scrolls the rest (the body) above them; these are the screen rows where a control shows.
+    bool InButtonRows(const Control& control) const;
+    RECT ShownRect(const Control& control) const;
+    void FitBody(int clientRows, int rows);
+    void ScrollBody(int rows);
+    void ShowInBody(const Control& control);
     // Input.
     int HitTest(int row, int col) const;
     bool OnCloseBox(int row, int col) const;
@@ -169,6 +177,9 @@ private:
     int cx_, cy_; // dialog units
     RECT window_;
     bool textMargins_ = true; // static texts wrap a cell short of the frame
+    int buttonRowsTop_ = 0;   // the client row where the buttons' rows start, as laid out
+    int bodyRows_ = 0;        // client rows shown above them
+    int bodyScroll_ = 0;      // rows of the body scrolled off its top
     std::vector<Control> controls_;
     int focus_ = -1;
     bool ended_ = false;
