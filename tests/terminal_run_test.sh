@@ -22,12 +22,12 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts the installer (or the program $4) in a new session "run" on machine $1, in a terminal of
-# $2 x $3 cells.
+# $2 x $3 cells, of type $run_term (screen) in locale $run_locale (C.UTF-8).
 start() {
   tmux -L "$server" kill-session -t run 2>/dev/null || true
   rm -f "$work/exit"
   tmux -L "$server" -f /dev/null new-session -d -s run -x "${2:-100}" -y "${3:-34}" \
-    "cd '$work' && WINEPREFIX='$1' TERM=screen LANG=C.UTF-8 '${4:-$installer}'; echo \$? > '$work/exit'; sleep 2"
+    "cd '$work' && WINEPREFIX='$1' TERM=${run_term:-screen} LC_ALL=${run_locale:-C.UTF-8} '${4:-$installer}' 2>'$work/stderr'; echo \$? > '$work/exit'; sleep 2"
 }
 
 # Waits for the program to end (at most 15 s) and checks its exit code 0.
@@ -53,7 +53,7 @@ wait_for() {
     sleep 0.1
   done
   echo "the screen never showed: $1"
-  cat "$work/screen"
+  cat "$work/screen" "$work/stderr" 2>/dev/null
   exit 1
 }
 
@@ -78,6 +78,84 @@ wait_for_at() {
 resize() { tmux -L "$server" resize-window -t run -x "$1" -y "$2"; }
 
 keys() { tmux -L "$server" send-keys -t run "$@"; }
+
+# The keys and the looks on each kind of terminal. Alt-F4 comes as xterm and tmux send it, and as
+# ESC before F4 the way screen, rxvt and the Linux console do; Alt-F3 before it is dropped, and the
+# arrows move the focus round the licence dialog's buttons and box (its frame doubled then).
+alt_f4_bytes=("1b 5b 31 3b 33 53" "1b 1b 4f 53" "1b 1b 5b 5b 44" "1b 1b 5b 31 34 7e")
+for run_term in xterm-256color screen linux vt100; do
+  for bytes in "${alt_f4_bytes[@]}"; do
+    start "$work/keys"
+    wait_for "[>Accept<]"
+    keys -H 1b 5b 31 3b 33 52
+    keys Right
+    wait_for "[>Cancel<]"
+    keys Left
+    wait_for "[>Accept<]"
+    keys Up
+    wait_for "╔"
+    keys -H $bytes
+    wait_exit
+    [ -z "$(find "$work/keys/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$run_term: wrote files"; exit 1; }
+  done
+done
+echo "arrows and Alt-F4 work on xterm-256color, screen, linux and vt100"
+
+# Sizes where the layout is fixed: the licence's frame at its corner, its buttons in view (at
+# 40 x 12 the options' too, the rest scrolled), with and without colours.
+while read -r run_term cols rows line col; do
+  start "$work/sizes" "$cols" "$rows"
+  wait_for_at "$line" "┌─ End User License Agreement" "$col"
+  expect_screen "[>Accept<]"
+  expect_screen "[ Cancel ]"
+  if [ "$cols" = 132 ]; then
+    # A blank cell at least between the text and the frame.
+    grep -qE 'cancel button to +│' "$work/screen" || { echo "text at the frame"; cat "$work/screen"; exit 1; }
+  fi
+  keys Enter
+  wait_for "[>Install<]"
+  expect_screen "[ Help ]"
+  keys Escape
+  wait_exit
+done <<'EOF_SIZES'
+xterm-256color 80 24 1 0
+screen 80 24 1 0
+linux 80 24 1 0
+vt100 80 24 1 0
+xterm-256color 40 12 1 0
+screen 40 12 1 0
+linux 40 12 1 0
+vt100 40 12 1 0
+xterm-256color 132 43 8 23
+screen 132 43 8 23
+linux 132 43 8 23
+vt100 132 43 8 23
+EOF_SIZES
+echo "the dialogs show at 80 x 24, 40 x 12 and 132 x 43"
+
+# A terminal that can't address its cursor is refused, and nothing is drawn on it.
+run_term=dumb start "$work/dumb"
+for _ in $(seq 150); do [ -s "$work/exit" ] && break; sleep 0.1; done
+grep -qF "could not show its dialogs" "$work/stderr" || { echo "dumb: no refusal"; cat "$work/stderr"; exit 1; }
+! screen | grep -qF "End User License" || { echo "dumb: a dialog was drawn"; exit 1; }
+[ -z "$(find "$work/dumb/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "dumb: wrote files"; exit 1; }
+
+# In the C locale a byte it can't decode is dropped, and the keys after it still work.
+run_locale=C start "$work/c-locale"
+wait_for "[>Accept<]"
+keys Enter
+wait_for "[>Install<]"
+keys Tab Tab Tab Tab
+keys -H fc
+keys -l 'C:\Plain'
+wait_for "[C:\\Plain "
+keys Enter
+wait_for "Installation Complete"
+keys Enter
+wait_exit
+[ -f "$work/c-locale/drive_c/Plain/readme.txt" ] || { echo "C locale: not installed"; exit 1; }
+unset run_locale
+echo "the C locale drops an undecodable byte and installs"
 
 for key in Escape F4; do
   declined="$work/declined-$key"
