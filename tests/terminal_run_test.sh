@@ -22,12 +22,13 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts the installer (or the program $4) in a new session "run" on machine $1, in a terminal of
-# $2 x $3 cells, of type $run_term (screen) in locale $run_locale (C.UTF-8).
+# $2 x $3 cells, of type $run_term (screen) in locale $run_locale (C.UTF-8), NO_COLOR set to
+# $run_no_color (empty).
 start() {
   tmux -L "$server" kill-session -t run 2>/dev/null || true
   rm -f "$work/exit"
   tmux -L "$server" -f /dev/null new-session -d -s run -x "${2:-100}" -y "${3:-34}" \
-    "cd '$work' && WINEPREFIX='$1' TERM=${run_term:-screen} LC_ALL=${run_locale:-C.UTF-8} '${4:-$installer}' 2>'$work/stderr'; echo \$? > '$work/exit'; sleep 2"
+    "cd '$work' && WINEPREFIX='$1' TERM=${run_term:-screen} NO_COLOR='${run_no_color:-}' LC_ALL=${run_locale:-C.UTF-8} '${4:-$installer}' 2>'$work/stderr'; echo \$? > '$work/exit'; sleep 2"
 }
 
 # Waits for the program to end (at most 15 s) and checks its exit code 0.
@@ -102,7 +103,7 @@ done
 echo "arrows and Alt-F4 work on xterm-256color, screen, linux and vt100"
 
 # Sizes where the layout is fixed: the licence's frame at its corner, its buttons in view (at
-# 40 x 12 the options' too, the rest scrolled), with and without colours.
+# 40 x 12 the options' too, the rest scrolled).
 while read -r run_term cols rows line col; do
   start "$work/sizes" "$cols" "$rows"
   wait_for_at "$line" "┌─ End User License Agreement" "$col"
@@ -132,6 +133,30 @@ linux 132 43 8 23
 vt100 132 43 8 23
 EOF_SIZES
 echo "the dialogs show at 80 x 24, 40 x 12 and 132 x 43"
+
+# Colours where the terminal has them, unless NO_COLOR asks for none: the dialog's grey (as tmux
+# passes it on), or no background colour at all.
+while read -r run_term run_no_color grey; do
+  [ "$run_no_color" = - ] && run_no_color=
+  start "$work/colours"
+  wait_for "[>Accept<]"
+  tmux -L "$server" capture-pane -e -p -t run > "$work/colours.screen"
+  if [ "$grey" = none ]; then
+    ! grep -qE '\[(4[0-7]|48;5;[0-9]+)m' "$work/colours.screen" || { echo "$run_term: coloured"; exit 1; }
+  else
+    grep -qF "[$grey" "$work/colours.screen" || { echo "$run_term: not grey"; exit 1; }
+  fi
+  keys Escape
+  wait_exit
+done <<'EOF_COLOURS'
+xterm-256color - 48;5;252m
+xterm-256color 1 none
+screen - 47m
+linux - 47m
+vt100 - none
+EOF_COLOURS
+unset run_no_color
+echo "the dialogs are grey where the terminal has colours and NO_COLOR is not set"
 
 # A terminal that can't address its cursor is refused, and nothing is drawn on it.
 run_term=dumb start "$work/dumb"
