@@ -102,9 +102,9 @@ for run_term in xterm-256color screen linux vt100; do
 done
 echo "arrows and Alt-F4 work on xterm-256color, screen, linux and vt100"
 
-# Sizes where the layout is fixed: the licence's frame at its corner, its buttons in view (at
-# 40 x 12 the options' too, the rest scrolled).
-while read -r run_term cols rows line col; do
+# Sizes where the layout is fixed: the licence's and the options' frames at their corners, their
+# buttons in view (at 40 x 12 the options' body scrolled above them).
+while read -r run_term cols rows line col options_line options_col; do
   start "$work/sizes" "$cols" "$rows"
   wait_for_at "$line" "┌─ End User License Agreement" "$col"
   expect_screen "[>Accept<]"
@@ -114,23 +114,24 @@ while read -r run_term cols rows line col; do
     grep -qE 'cancel button to +│' "$work/screen" || { echo "text at the frame"; cat "$work/screen"; exit 1; }
   fi
   keys Enter
-  wait_for "[>Install<]"
+  wait_for_at "$options_line" "┌─ Trawlix installation" "$options_col"
+  expect_screen "[>Install<]"
   expect_screen "[ Help ]"
   keys Escape
   wait_exit
 done <<'EOF_SIZES'
-xterm-256color 80 24 1 0
-screen 80 24 1 0
-linux 80 24 1 0
-vt100 80 24 1 0
-xterm-256color 40 12 1 0
-screen 40 12 1 0
-linux 40 12 1 0
-vt100 40 12 1 0
-xterm-256color 132 43 8 23
-screen 132 43 8 23
-linux 132 43 8 23
-vt100 132 43 8 23
+xterm-256color 80 24 1 0 1 14
+screen 80 24 1 0 1 14
+linux 80 24 1 0 1 14
+vt100 80 24 1 0 1 14
+xterm-256color 40 12 1 0 1 0
+screen 40 12 1 0 1 0
+linux 40 12 1 0 1 0
+vt100 40 12 1 0 1 0
+xterm-256color 132 43 8 23 11 40
+screen 132 43 8 23 11 40
+linux 132 43 8 23 11 40
+vt100 132 43 8 23 11 40
 EOF_SIZES
 echo "the dialogs show at 80 x 24, 40 x 12 and 132 x 43"
 

@@ -117,8 +117,10 @@ std::vector<int> EnclosingFrames(const std::vector<Control>& controls) {
     return frames;
 }
 
-// Two controls apart in the template stay apart: side by side or one above the other, whichever
-// way more cells part them at the natural scale.
+// Two controls apart in the template stay apart: one above the other when a whole row parts them
+// at the natural scale, else side by side or one above the other, whichever way more cells part
+// them. Rows first, so that a label above a button does not hold the button to its right, which
+// would keep a dialog wider than a narrow terminal.
 void KeepApart(const std::vector<Control>& controls, std::vector<AxisSpan>& across,
                std::vector<AxisSpan>& down) {
     for (size_t i = 0; i < controls.size(); ++i) {
@@ -127,9 +129,10 @@ void KeepApart(const std::vector<Control>& controls, std::vector<AxisSpan>& acro
             const RECT& b = controls[j].units;
             double columnsApart = double(std::max(b.left - a.right, a.left - b.right)) / 4;
             double rowsApart = double(std::max(b.top - a.bottom, a.top - b.bottom)) / 8;
-            if (a.right <= b.left && columnsApart >= rowsApart)
+            bool rowApart = rowsApart >= 1;
+            if (a.right <= b.left && columnsApart >= rowsApart && !rowApart)
                 across[j].after.push_back(int(i));
-            else if (a.bottom <= b.top && rowsApart > columnsApart)
+            else if (a.bottom <= b.top && (rowsApart > columnsApart || rowApart))
                 down[j].after.push_back(int(i));
         }
     }
