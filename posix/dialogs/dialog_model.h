@@ -145,6 +145,9 @@ public:
     bool ended() const { return ended_; }
     INT_PTR result() const { return result_; }
 
+    // The screen cells where a control is drawn, a scrolled body's offset included.
+    RECT ScreenRect(const Control& control) const;
+
     void Draw(CharGrid& grid) const;
     // The screen cell of the caret, when an edit has the focus and its caret is inside the dialog.
     std::optional<std::pair<int, int>> CaretCell() const;
@@ -158,7 +161,6 @@ private:
     void SetFocus(int index, bool byKeyboard);
     int DefaultButton() const;
     RECT ClientRect() const;
-    RECT ScreenRect(const Control& control) const;
     // A dialog taller than the desktop keeps its buttons' rows at the foot of its client area and
     // scrolls the rest (the body) above them; these are the screen rows where a control shows.
     bool InButtonRows(const Control& control) const;

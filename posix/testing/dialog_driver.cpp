@@ -24,11 +24,9 @@ public:
     std::vector<TestControl> controls() const override {
         std::vector<TestControl> seen;
         const DialogModel& model = dialog_.model;
-        RECT w = model.windowRect();
         for (size_t i = 0; i < model.controls().size(); ++i) {
             const Control& c = model.controls()[i];
-            RECT r{c.rect.left + w.left + 1, c.rect.top + w.top + 1, c.rect.right + w.left + 1,
-                   c.rect.bottom + w.top + 1};
+            RECT r = model.ScreenRect(c);
             seen.push_back(TestControl{c.id, c.className, c.style, CharsToUtf8(c.text), c.checked,
                                        c.enabled(), int(i) == model.focus(), r});
         }
