@@ -20,6 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A session of its own keeps the server up between runs, so that starting one never races the end
+# of the one before.
+tmux -L "$server" -f /dev/null new-session -d -s hold "sleep 600"
 
 # Starts the installer (or the program $4) in a new session "run" on machine $1, in a terminal of
 # $2 x $3 cells, of type $run_term (screen) in locale $run_locale (C.UTF-8), NO_COLOR set to
