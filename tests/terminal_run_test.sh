@@ -79,6 +79,19 @@ wait_for_at() {
   exit 1
 }
 
+# Waits until the screen is, cell for cell, the capture in file $1 (frames in ASCII, as the
+# dialog manager's text captures have them).
+wait_for_drawn() {
+  for _ in $(seq 150); do
+    screen 2>/dev/null | sed 's/─/-/g; s/│/|/g; s/[┌┐└┘]/+/g; s/▒/:/g' > "$work/ascii" || true
+    cmp -s "$1" "$work/ascii" && return 0
+    sleep 0.1
+  done
+  echo "the screen never showed what $1 holds:"
+  diff -u "$1" "$work/ascii"
+  exit 1
+}
+
 resize() { tmux -L "$server" resize-window -t run -x "$1" -y "$2"; }
 
 keys() { tmux -L "$server" send-keys -t run "$@"; }
@@ -107,11 +120,16 @@ echo "arrows and Alt-F4 work on xterm-256color, screen, linux and vt100"
 
 # Sizes where the layout is fixed: the licence's and the options' frames at their corners, their
 # buttons in view (at 40 x 12 the options' body scrolled above them).
+awk '/^## End User License Agreement/ { found = 1 }
+     found && /^```text/ { shown = 1; next }
+     shown && /^```/ { exit }
+     shown' "$(dirname "$0")/../docs/dialogs.md" > "$work/licence-80x24"
 while read -r run_term cols rows line col options_line options_col; do
   start "$work/sizes" "$cols" "$rows"
   wait_for_at "$line" "┌─ End User License Agreement" "$col"
   expect_screen "[>Accept<]"
   expect_screen "[ Cancel ]"
+  [ "$cols" != 80 ] || wait_for_drawn "$work/licence-80x24"
   if [ "$cols" = 132 ]; then
     # A blank cell at least between the text and the frame.
     grep -qE 'cancel button to +│' "$work/screen" || { echo "text at the frame"; cat "$work/screen"; exit 1; }
