@@ -1,7 +1,7 @@
 #include "common/show_error.h"
 
-#include "common/windows_api.h"
+#include "setup/run_log.h"
 
 void ShowError(const char* text) {
-    MessageBoxA(nullptr, text, "Install error", MB_OK);
+    Tell("Install error", text);
 }

@@ -7,8 +7,11 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "common/paths.h"
 #include "package/extraction/member_file.h"
+#include "setup/failure_reason.h"
 
 namespace {
 
@@ -35,31 +38,37 @@ bool MakeFullPath(char* dir) {
     return true;
 }
 
+bool Exists(const char* path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
 } // namespace
 
-bool ChooseInstallLocation() {
+Location ChooseInstallLocation() {
     while (setupOptions.locationReady == 0) {
         INT_PTR chosen = ShowDialog(IDD_OPTIONS, OptionsDialogProc);
         if (chosen == 0)
-            return false;
+            return Location::Cancelled;
         if (chosen == -1) {
             ShowError(kNoDialogMessage);
-            return false;
+            return Location::NoDialog;
         }
         if (!MakeFullPath(setupOptions.installDir) ||
             !LeavesRoomForMembers(setupOptions.installDir)) {
             ShowError(kCreateFailedMessage);
             continue;
         }
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(setupOptions.installDir, &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            FindClose(search);
+        if (Exists(setupOptions.installDir)) {
             INT_PTR replace = ShowDialog(IDD_REPLACE, OkCancelDialogProc);
             // A question that never reached the screen is no confirmation.
             if (replace == -1) {
                 ShowError(kNoDialogMessage);
-                return false;
+                return Location::NoDialog;
             }
             if (replace != 0)
                 setupOptions.locationReady = 1;
@@ -69,5 +78,23 @@ bool ChooseInstallLocation() {
             ShowError(kCreateFailedMessage);
         }
     }
+    return Location::Ready;
+}
+
+bool SettleInstallLocation() {
+    if (!MakeFullPath(setupOptions.installDir) || !LeavesRoomForMembers(setupOptions.installDir)) {
+        ShowError((std::string(kCreateFailedMessage) + "\n\n" + setupOptions.installDir +
+                   ": the path is too long, or no path.")
+                      .c_str());
+        return false;
+    }
+    if (!Exists(setupOptions.installDir) &&
+        CreateDirectoryA(setupOptions.installDir, nullptr) != 1) {
+        ShowError((std::string(kCreateFailedMessage) + "\n\n" + setupOptions.installDir + ": " +
+                   ReasonOf(GetLastError()) + ".")
+                      .c_str());
+        return false;
+    }
+    setupOptions.locationReady = 1;
     return true;
 }

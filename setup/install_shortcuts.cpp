@@ -1,6 +1,11 @@
 #include "setup/install_shortcuts.h"
 
+#include <string>
+
 #include "common/paths.h"
+#include "common/show_error.h"
+#include "setup/failure_reason.h"
+#include "setup/run_log.h"
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/shortcuts.h"
 
@@ -29,9 +34,9 @@ bool EveryTargetFits(const char* installDir) {
 
 } // namespace
 
-void InstallShortcuts(const SetupOptions& options) {
+bool InstallShortcuts(const SetupOptions& options) {
     if (!EveryTargetFits(options.installDir))
-        return;
+        return false;
     PathBuffer target;
     PathBuffer folder;
     bool groupMade = false;
@@ -39,17 +44,28 @@ void InstallShortcuts(const SetupOptions& options) {
         const LinkRow& row = kLinkTable[i];
         if (!Chosen(options, row.folder))
             continue;
-        if (row.folder != LinkFolder::Group) {
-            if (!LinkFolderPath(row.folder, folder))
-                continue;
-        } else if (!groupMade) {
-            if (!LinkFolderPath(row.folder, folder))
-                return;
-            SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-            CreateDirectoryA(folder, &security);
-            groupMade = true;
+        if (row.folder != LinkFolder::Group || !groupMade) {
+            if (!LinkFolderPath(row.folder, folder)) {
+                ShowError((std::string("The shortcut ") + (row.linkName + 1) +
+                           " could not be written: the shell gave no folder for it.")
+                              .c_str());
+                return false;
+            }
+            if (row.folder == LinkFolder::Group) {
+                SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+                CreateDirectoryA(folder, &security);
+                groupMade = true;
+            }
         }
         JoinPath(target, options.installDir, row.targetName);
-        CreateShortcut(target, folder, row.linkName, row.description);
+        HRESULT result = CreateShortcut(target, folder, row.linkName, row.description);
+        if (FAILED(result)) {
+            ShowError((std::string("The shortcut ") + folder + row.linkName +
+                       " could not be written: " + ReasonOfResult(result) + ".")
+                          .c_str());
+            return false;
+        }
+        LogStep(std::string("link: ") + folder + row.linkName);
     }
+    return true;
 }

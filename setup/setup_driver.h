@@ -2,6 +2,7 @@
 
 #include "common/windows_api.h"
 
-// Runs one installation from the integrity check to the completion dialog and gives the exit
-// code, 0. Fatal errors during extraction or the saving of a link end the process with 1 instead.
-int SetupDriver(HINSTANCE instance);
+// Runs one installation, as arguments (the command line after the program's name) ask, from the
+// integrity check to the completion dialog, and gives the exit code of setup/exit_codes.h. A
+// failure during extraction ends the process with kExitFailed instead.
+int SetupDriver(HINSTANCE instance, const char* arguments = "");

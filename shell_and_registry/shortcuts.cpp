@@ -45,8 +45,6 @@ HRESULT CreateShortcut(const char* target, const char* folder, const char* linkN
     WCHAR widePath[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH);
     result = file->Save(widePath, TRUE);
-    if (FAILED(result))
-        ExitProcess(1);
     file->Release();
     link->Release();
     return result;

@@ -15,7 +15,6 @@ int GetSpecialFolderPath(int folderId, char* folderPath);
 bool LinkFolderPath(LinkFolder folder, PathBuffer path);
 
 // Writes a link at folder followed directly by linkName, pointing at target, with description.
-// Any file of that name is deleted first. Gives the HRESULT of the step that failed or of the save;
-// a failed save ends the process with exit code 1.
+// Any file of that name is deleted first. Gives the HRESULT of the step that failed or of the save.
 HRESULT CreateShortcut(const char* target, const char* folder, const char* linkName,
                        const char* description);

@@ -137,7 +137,7 @@ TEST_F(InstallLocation, FollowsTheStateTable) {
         for (const auto& step : c.steps)
             user.Then(step.first, step.second);
         user.Install();
-        EXPECT_EQ(ChooseInstallLocation(), c.result) << c.what;
+        EXPECT_EQ(ChooseInstallLocation() == Location::Ready, c.result) << c.what;
         EXPECT_EQ(setupOptions.locationReady, c.result ? 1 : 0) << c.what;
         EXPECT_EQ(std::string(setupOptions.installDir), c.installDir) << c.what;
         EXPECT_EQ(user.seen(), c.seen) << c.what;
@@ -181,7 +181,7 @@ TEST_F(InstallLocation, OptionsComeBackWithTheLastInstallsTextAndTicks) {
             dialog.Press(DialogKey::Escape);
         });
     user.Install();
-    EXPECT_FALSE(ChooseInstallLocation());
+    EXPECT_EQ(ChooseInstallLocation(), Location::Cancelled);
     EXPECT_EQ(texts, (std::vector<std::string>{"C:\\Trawlix", "C:\\Existing", "C:\\No\\Such"}));
     EXPECT_EQ(startMenu, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(desktop, (std::vector<bool>{true, false, true}));
@@ -210,7 +210,7 @@ TEST_F(InstallLocation, TheTypedDirectoryBecomesTheFullPathWindowsMakesOfIt) {
         ScriptedUser user;
         user.Then(kOptions, Install(c.typed));
         user.Install();
-        EXPECT_TRUE(ChooseInstallLocation()) << c.typed;
+        EXPECT_EQ(ChooseInstallLocation(), Location::Ready) << c.typed;
         EXPECT_EQ(std::string(setupOptions.installDir), c.used) << c.typed;
         std::string host;
         DWORD error = 0;
@@ -229,7 +229,7 @@ TEST_F(InstallLocation, TheTypedDirectoryBecomesTheFullPathWindowsMakesOfIt) {
             dialog.Press(DialogKey::Escape);
         });
     user.Install();
-    EXPECT_FALSE(ChooseInstallLocation());
+    EXPECT_EQ(ChooseInstallLocation(), Location::Cancelled);
     EXPECT_EQ(shown, "C:\\Existing");
     ASSERT_EQ(chdir(previous), 0);
     free(previous);
@@ -239,7 +239,7 @@ TEST_F(InstallLocation, AQuestionThatWasNeverAnsweredIsNoConfirmation) {
     ScriptedUser user;
     user.Then(kOptions, Install("C:\\Existing")).Then(kReplace, Leave());
     user.Install();
-    EXPECT_FALSE(ChooseInstallLocation());
+    EXPECT_EQ(ChooseInstallLocation(), Location::NoDialog);
     EXPECT_EQ(setupOptions.locationReady, 0);
 }
 
@@ -289,22 +289,30 @@ TEST(SampleInstallerRun, NothingIsWrittenWithoutAnAnswer) {
         bool withDriver;
         std::vector<std::pair<std::string, ScriptedUser::Step>> steps;
         std::string messages;
+        int exitCode; // cancelled (2), or could not start (3)
     } cases[] = {
-        {"licence declined", true, {{"End User License Agreement", Press(DialogKey::Escape)}}, ""},
-        {"licence closed", true, {{"End User License Agreement", ClickCloseBox()}}, ""},
+        {"licence declined",
+         true,
+         {{"End User License Agreement", Press(DialogKey::Escape)}},
+         "",
+         2},
+        {"licence closed", true, {{"End User License Agreement", ClickCloseBox()}}, "", 2},
         {"options cancelled",
          true,
          {{"End User License Agreement", Press(DialogKey::Enter)},
           {kOptions, Press(DialogKey::Escape)}},
-         ""},
+         "",
+         2},
         {"no terminal and no driver: the licence was never shown",
          false,
          {},
-         std::string(kError) + ": " + kNoDialogMessage + "\n"},
+         std::string(kError) + ": " + kNoDialogMessage + "\n",
+         3},
         {"the licence left unanswered",
          true,
          {{"End User License Agreement", Leave()}, {kError, Press(DialogKey::Enter)}},
-         std::string(kError) + ": " + kNoDialogMessage + "\n"},
+         std::string(kError) + ": " + kNoDialogMessage + "\n",
+         3},
     };
     for (const Case& c : cases) {
         TempDir prefix;
@@ -316,7 +324,7 @@ TEST(SampleInstallerRun, NothingIsWrittenWithoutAnAnswer) {
                 user.Install();
             return SetupDriver(GetModuleHandleA(nullptr));
         });
-        EXPECT_EQ(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(run.messages, c.messages) << c.what;
         EXPECT_EQ(FilesUnder(DriveC(prefix.path())), std::vector<std::string>()) << c.what;
         EXPECT_FALSE(fs::exists(DriveC(prefix.path()) + "/Trawlix")) << c.what;

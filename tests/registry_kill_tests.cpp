@@ -58,7 +58,7 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
     std::string prefix = machine.path() + "/prefix";
     std::string hive = prefix + "/system.reg";
     pid_t first = StartChild(prefix, [] {
-        RegisterUninstall("C:\\Old");
+        RegisterUninstall("C:\\Old", 0);
         HKEY key;
         if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Other Vendor\\Tool", &key) == 0) {
             RegSetValueExA(key, "Keep", 0, REG_SZ, reinterpret_cast<const BYTE*>("kept"), 5);
@@ -80,7 +80,7 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
         // Installs one after another, without end, so that a kill at any moment is inside one.
         pid_t child = StartChild(prefix, [] {
             for (unsigned i = 0;; ++i)
-                RegisterUninstall(i % 2 == 0 ? "C:\\NewA" : "C:\\NewB");
+                RegisterUninstall(i % 2 == 0 ? "C:\\NewA" : "C:\\NewB", 0);
         });
         ASSERT_GT(child, 0);
         struct timespec wait = {0, long(point) * 200000L};
@@ -103,7 +103,7 @@ TEST(RegistryWriteKilled, AtManyPointsLeavesTheOldOrTheNewValuesWhole) {
         ASSERT_TRUE(file.GetString("Software\\Other Vendor\\Tool", "Keep", &text));
         EXPECT_EQ(text, "kept");
     }
-    pid_t last = StartChild(prefix, [] { RegisterUninstall("C:\\NewA"); });
+    pid_t last = StartChild(prefix, [] { RegisterUninstall("C:\\NewA", 0); });
     ASSERT_EQ(waitpid(last, &status, 0), last);
     EXPECT_EQ(Leftovers(prefix), std::set<std::string>());
     // How the kills fell says nothing about the file's safety; it is only told.

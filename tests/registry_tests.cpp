@@ -85,8 +85,11 @@ std::string WithoutSection(const std::string& text, const std::string& header) {
     return text.substr(0, at + 1) + (end == std::string::npos ? "" : text.substr(end + 1));
 }
 
+// An installation of 324 KiB.
+const uint64_t kInstalledBytes = 331776;
+
 int Register(const char* installDir) {
-    RegisterUninstall(installDir);
+    RegisterUninstall(installDir, kInstalledBytes);
     RegisterAppPath(installDir);
     return 0;
 }
@@ -317,11 +320,18 @@ TEST(RegisterEntries, RunAgainReplaceTheValuesAndKeepTheRest) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.find(header, at + 1), std::string::npos);
     std::string section = text.substr(at, text.find("\n\n", at) - at);
-    EXPECT_NE(section.find("\n\"DisplayName\"=\"Trawlix - Web Spider\"\n"
-                           "\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\""),
-              std::string::npos)
-        << section;
-    EXPECT_EQ(std::count(section.begin(), section.end(), '\n'), 3);
+    // Every value of the entry, in the order Wine keeps them, each once.
+    EXPECT_EQ(section.substr(section.find("\n\"")),
+              "\n\"DisplayIcon\"=\"C:\\\\Trawlix\\\\Trawlix.exe\"\n"
+              "\"DisplayName\"=\"Trawlix - Web Spider\"\n"
+              "\"DisplayVersion\"=\"1.0\"\n"
+              "\"EstimatedSize\"=dword:00000144\n"
+              "\"InstallLocation\"=\"C:\\\\Trawlix\"\n"
+              "\"NoModify\"=dword:00000001\n"
+              "\"NoRepair\"=dword:00000001\n"
+              "\"Publisher\"=\"The Trawlix developers\"\n"
+              "\"QuietUninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\" /S\"\n"
+              "\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe\\\"\"");
     EXPECT_EQ(WithoutSection(text, header), fixture);
     for (const fs::directory_entry& entry : fs::directory_iterator(machine.prefix())) {
         std::string name = entry.path().filename();
@@ -565,9 +575,13 @@ TEST(RegistryWithWine, ReadsTheUninstallEntryOfAPrefixItMade) {
         "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix'");
     EXPECT_NE(query.find("    DisplayName    REG_SZ    Trawlix - Web Spider\n"), std::string::npos)
         << query;
-    EXPECT_NE(query.find("    UninstallString    REG_SZ    \"C:\\Trawlix\\uninstall.exe\"\n"),
-              std::string::npos)
-        << query;
+    for (const char* line :
+         {"    UninstallString    REG_SZ    \"C:\\Trawlix\\uninstall.exe\"\n",
+          "    QuietUninstallString    REG_SZ    \"C:\\Trawlix\\uninstall.exe\" /S\n",
+          "    InstallLocation    REG_SZ    C:\\Trawlix\n",
+          "    EstimatedSize    REG_DWORD    0x144\n", "    NoModify    REG_DWORD    0x1\n",
+          "    NoRepair    REG_DWORD    0x1\n"})
+        EXPECT_NE(query.find(line), std::string::npos) << line << query;
     std::string list = WineOutput("wine uninstaller --list");
     EXPECT_NE(list.find("|||Trawlix - Web Spider"), std::string::npos) << list;
     RunWine("wineserver -k; wineserver -w");

@@ -155,7 +155,7 @@ TEST_F(WholeRun, ComThatCannotStartLeavesTheFilesAndNothingElse) {
     faults.initializeResult = E_FAIL;
     RunResult run =
         Run({{kLicence, Press(DialogKey::Enter)}, {kOptions, Press(DialogKey::Enter)}}, faults);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.messages, "Install error: Error initializing ShortCut creation DLLs\n"
                             " Shortcuts not installed\n");
     EXPECT_EQ(Seen(), std::string(kLicence) + "\n" + kOptions + "\nInstall error\n");
@@ -165,29 +165,42 @@ TEST_F(WholeRun, ComThatCannotStartLeavesTheFilesAndNothingElse) {
     EXPECT_FALSE(UninstallEntry(&name, &command));
 }
 
-TEST_F(WholeRun, ALinkThatCannotBeSavedEndsTheRunWithExitCodeOne) {
-    ComFaultsForTesting faults;
-    faults.failingSavePath = "Desktop";
-    RunResult run =
-        Run({{kLicence, Press(DialogKey::Enter)}, {kOptions, Press(DialogKey::Enter)}}, faults);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.messages, "");
-    EXPECT_EQ(LinkFiles(), Expected({{kStartMenuAndDesktop[0]}}));
-    std::string name, command;
-    EXPECT_FALSE(UninstallEntry(&name, &command));
-}
-
-TEST_F(WholeRun, WithoutTheShellLinkClassGoesOnToTheEntryAndTheEnd) {
-    ComFaultsForTesting faults;
-    faults.shellLinkClassMissing = true;
-    RunResult run = Run({{kLicence, Press(DialogKey::Enter)},
-                         {kOptions, Press(DialogKey::Enter)},
-                         {kComplete, Press(DialogKey::Enter)}},
-                        faults);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(LinkFiles(), std::vector<std::string>());
-    std::string name, command;
-    EXPECT_TRUE(UninstallEntry(&name, &command));
+// A link that can't be written is named with its cause, and the run ends as failed, never with
+// the completion dialog; the entry is still written, so the uninstaller can take the rest away.
+TEST_F(WholeRun, ALinkThatCannotBeWrittenIsNamedAndTheRunFails) {
+    struct Case {
+        const char* what;
+        ComFaultsForTesting faults;
+        std::string message;
+        std::vector<std::string> links;
+    };
+    ComFaultsForTesting desktopSave;
+    desktopSave.failingSavePath = "Desktop";
+    ComFaultsForTesting noClass;
+    noClass.shellLinkClassMissing = true;
+    const Case cases[] = {
+        {"the Desktop link's save fails", desktopSave,
+         "The shortcut C:\\users\\tester\\Desktop\\Trawlix.LNK could not be written: access is "
+         "denied (it may be read-only or in use).",
+         Expected({{kStartMenuAndDesktop[0]}})},
+        {"no shell link class",
+         noClass,
+         "The shortcut C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start "
+         "Menu\\Trawlix.LNK could not be written: the system has no shell link object.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(machine.prefix());
+        RunResult run = Run(
+            {{kLicence, Press(DialogKey::Enter)}, {kOptions, Press(DialogKey::Enter)}}, c.faults);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.messages, "Install error: " + c.message + "\n");
+        EXPECT_EQ(Seen(), std::string(kLicence) + "\n" + kOptions + "\nInstall error\n");
+        EXPECT_EQ(LinkFiles(), c.links);
+        std::string name, command;
+        EXPECT_TRUE(UninstallEntry(&name, &command));
+    }
 }
 
 // The user types over the directory (UTF-8, a BackSpace character erasing one); the installer
@@ -359,7 +372,7 @@ TEST_F(WholeRun, ADamagedInstallerIsRefusedBeforeAnyDialog) {
     std::string installer = machine.home() + "/Trawlix-Setup";
     WriteBytes(installer, damaged);
     RunResult run = Run({}, {}, installer);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.messages, "Install error: An error has been detected in the install file!\n"
                             "Installation aborted.\n\n");
     EXPECT_EQ(Seen(), "Install error\n");

@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The body returns this after InstallShortcuts, so a run that went on is told from one that ended.
+// The body returns one of these after InstallShortcuts: all links made, or the step stopped.
 const int kWentOn = 7;
+const int kStopped = 8;
 
 const std::string kStartMenu = "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu";
 const std::string kGroup = kStartMenu + "/Programs/Trawlix";
@@ -53,8 +54,7 @@ protected:
             CopyPath(setupOptions.installDir, kDefaultInstallDir);
             setupOptions.startMenuShortcut = run.startMenu;
             setupOptions.desktopShortcut = run.desktop;
-            InstallShortcuts(setupOptions);
-            return kWentOn;
+            return InstallShortcuts(setupOptions) ? kWentOn : kStopped;
         });
     }
 
@@ -92,14 +92,20 @@ TEST_F(Shortcuts, MakesAllEightLinksWithTheirTargetsAndDescriptions) {
     EXPECT_TRUE(fs::is_empty(home_.path()));
 }
 
-TEST_F(Shortcuts, MakesThemInTableOrderAndEndsAtAFailedSave) {
-    // When the Nth save fails, exactly the links before it exist and the process ends with 1.
+TEST_F(Shortcuts, MakesThemInTableOrderAndStopsAtAFailedSaveNamingIt) {
+    // When the Nth save fails, exactly the links before it exist, and that link is named.
     for (size_t failing = 1; failing <= kLinks.size(); ++failing) {
         SCOPED_TRACE("save " + std::to_string(failing) + " fails");
         fs::remove_all(prefix_);
         Choices run;
         run.faults.failingSave = int(failing);
-        EXPECT_EQ(Install(run).exitCode, 1);
+        RunResult result = Install(run);
+        EXPECT_EQ(result.exitCode, kStopped);
+        std::string where = kLinks[failing - 1].where;
+        std::replace(where.begin(), where.end(), '/', '\\');
+        EXPECT_EQ(result.messages, "Install error: The shortcut C:\\" + where +
+                                       " could not be written: access is denied (it may be "
+                                       "read-only or in use).\n");
         for (size_t i = 0; i < kLinks.size(); ++i)
             EXPECT_EQ(fs::exists(OnDriveC(kLinks[i].where)), i + 1 < failing) << kLinks[i].where;
     }
@@ -108,7 +114,7 @@ TEST_F(Shortcuts, MakesThemInTableOrderAndEndsAtAFailedSave) {
 TEST_F(Shortcuts, FailedDesktopSaveKeepsTheStartMenuLinkAndMakesNoGroup) {
     Choices run;
     run.faults.failingSavePath = "Desktop";
-    EXPECT_EQ(Install(run).exitCode, 1);
+    EXPECT_EQ(Install(run).exitCode, kStopped);
     ExpectLink(kLinks[0]);
     EXPECT_FALSE(fs::exists(OnDriveC(kLinks[1].where)));
     EXPECT_FALSE(fs::exists(OnDriveC(kGroup)));
@@ -143,14 +149,16 @@ TEST_F(Shortcuts, ReplacesOldLinksAndReusesTheGroupFolder) {
     ExpectLink({group + "/- Trawlix.lnk", "C:\\Trawlix\\Trawlix.exe", "Link to Trawlix"});
 }
 
-TEST_F(Shortcuts, WithoutAUsableLinkObjectLeavesNoLinkAndGoesOn) {
+TEST_F(Shortcuts, WithoutAUsableLinkObjectNamesTheFirstLinkAndStops) {
     struct Case {
         const char* name;
         bool classMissing;
         bool persistFileMissing;
+        const char* cause;
     };
-    const Case cases[] = {{"shell link class missing", true, false},
-                          {"no persist-file interface", false, true}};
+    const Case cases[] = {
+        {"shell link class missing", true, false, "the system has no shell link object"},
+        {"no persist-file interface", false, true, "the shell link object can't save itself"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(prefix_);
@@ -162,11 +170,15 @@ TEST_F(Shortcuts, WithoutAUsableLinkObjectLeavesNoLinkAndGoesOn) {
         run.faults.shellLinkClassMissing = c.classMissing;
         run.faults.persistFileMissing = c.persistFileMissing;
         RunResult result = Install(run);
-        EXPECT_EQ(result.exitCode, kWentOn);
-        EXPECT_EQ(result.messages, "");
-        for (const ExpectedLink& link : kLinks)
-            EXPECT_FALSE(fs::exists(OnDriveC(link.where))) << link.where;
-        EXPECT_TRUE(fs::is_empty(OnDriveC(kGroup)));
+        EXPECT_EQ(result.exitCode, kStopped);
+        EXPECT_EQ(result.messages,
+                  "Install error: The shortcut C:\\users\\tester\\AppData\\Roaming\\"
+                  "Microsoft\\Windows\\Start Menu\\Trawlix.LNK could not be "
+                  "written: " +
+                      std::string(c.cause) + ".\n");
+        // The old link of the one that failed is gone; the others were never reached.
+        for (size_t i = 0; i < kLinks.size(); ++i)
+            EXPECT_EQ(fs::exists(OnDriveC(kLinks[i].where)), i > 0) << kLinks[i].where;
     }
 }
 

@@ -34,7 +34,7 @@ start() {
     "cd '$work' && WINEPREFIX='$1' TERM=${run_term:-screen} NO_COLOR='${run_no_color:-}' LC_ALL=${run_locale:-C.UTF-8} '${4:-$installer}' 2>'$work/stderr'; echo \$? > '$work/exit'; sleep 2"
 }
 
-# Waits for the program to end (at most 15 s) and checks its exit code 0.
+# Waits for the program to end (at most 15 s) and checks its exit code ($1, else 0).
 wait_exit() {
   for _ in $(seq 150); do
     [ -s "$work/exit" ] && break
@@ -42,7 +42,7 @@ wait_exit() {
   done
   [ -s "$work/exit" ] || { echo "the installer did not end"; screen; exit 1; }
   code=$(cat "$work/exit")
-  [ "$code" = 0 ] || { echo "exit code $code"; exit 1; }
+  [ "$code" = "${1:-0}" ] || { echo "exit code $code, not ${1:-0}"; exit 1; }
 }
 
 screen() { tmux -L "$server" capture-pane -p -t run; }
@@ -209,7 +209,7 @@ for key in Escape F4; do
   start "$declined"
   wait_for "End User License Agreement"
   keys "$key"
-  wait_exit
+  wait_exit 2
   [ -z "$(find "$declined/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$key wrote files"; exit 1; }
 done
 

@@ -55,7 +55,7 @@ protected:
                 return 3;
             CopyPath(setupOptions.installDir, dir);
             InstallShortcuts(setupOptions);
-            RegisterUninstall(dir);
+            RegisterUninstall(dir, 0);
             return 0;
         });
         ASSERT_EQ(run.exitCode, 0) << run.messages;

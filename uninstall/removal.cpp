@@ -8,24 +8,16 @@
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/registry_entries.h"
 #include "shell_and_registry/shortcuts.h"
+#include "setup/failure_reason.h"
+
+#ifdef _WIN32
+#include "windows/temporary_copy.h"
+#endif
 
 namespace {
 
 void AddLine(std::string* list, const std::string& line) {
     *list += line + "\r\n";
-}
-
-std::string ReasonOf(DWORD error) {
-    switch (error) {
-    case ERROR_ACCESS_DENIED:
-        return "access is denied (it may be read-only or in use)";
-    case ERROR_SHARING_VIOLATION:
-        return "another program is using it";
-    case ERROR_PATH_NOT_FOUND:
-        return "its folder is gone";
-    default:
-        return "Windows error " + std::to_string(error);
-    }
 }
 
 bool Find(const char* path, WIN32_FIND_DATAA* found) {
@@ -36,10 +28,18 @@ bool Find(const char* path, WIN32_FIND_DATAA* found) {
     return true;
 }
 
-bool Delete(const char* path, RemovalReport* report) {
+// A file the program that started this one runs from (the installed uninstaller, which waits for
+// its temporary copy) can't be deleted on Windows, but it can be moved out of the way.
+bool Delete(const char* path, RemovalReport* report, bool running = false) {
     if (DeleteFileA(path))
         return true;
     DWORD error = GetLastError();
+#ifdef _WIN32
+    if (running && MoveAsideUntilReboot(path))
+        return true;
+#else
+    (void)running;
+#endif
     AddLine(&report->failed, std::string(path) + ": " + ReasonOf(error));
     return false;
 }
@@ -148,12 +148,13 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
 }
 
 // The product's file at path, when it still has the length it was installed with.
-void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport* report) {
+void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport* report,
+                       bool running = false) {
     FileState state = StateOf(path, file);
     if (state == FileState::Changed)
         AddLine(&report->kept, std::string(path) + " (changed since it was installed)");
     else if (state == FileState::AsInstalled)
-        Delete(path, report);
+        Delete(path, report, running);
 }
 
 } // namespace
@@ -183,7 +184,7 @@ void RemoveInstallation(const Installation& installation, RemovalReport* report)
     // What failed can be tried again: the uninstaller and its entry stay for that.
     JoinPath(path, dir, kUninstallerFile);
     if (report->failed.empty() && uninstaller != nullptr && path[0] != '\0')
-        RemoveProductFile(*uninstaller, path, report);
+        RemoveProductFile(*uninstaller, path, report, true);
     std::string named = report->kept + report->failed;
     if (!report->failed.empty())
         AddLine(&named, path);

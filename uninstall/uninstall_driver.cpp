@@ -6,6 +6,7 @@
 #include "shell_and_registry/registry_entries.h"
 #include "uninstall/installation.h"
 #include "uninstall/removal.h"
+#include "setup/run_log.h"
 #include "uninstall/uninstall_ids.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct DoneTexts {
 };
 
 void Tell(const std::string& text) {
-    MessageBoxA(nullptr, text.c_str(), kUninstallCaption, MB_OK);
+    ::Tell(kUninstallCaption, text);
 }
 
 INT_PTR CALLBACK ConfirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -36,6 +37,13 @@ INT_PTR CALLBACK DoneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL))
         EndDialog(dialog, 1);
     return FALSE;
+}
+
+// A dialog's lines end in CR LF; stderr and the log take LF.
+std::string WithNewlines(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
 }
 
 const char* WhyRefused(Refusal refusal) {
@@ -77,40 +85,50 @@ DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
 } // namespace
 
 int UninstallDriver(HINSTANCE instance, const char* fromDir) {
+    LogStep(std::string("Trawlix uninstall: ") + (runLog.silent ? "silent" : "with dialogs"));
     Installation installation;
     if (!FindInstallation(fromDir, &installation)) {
         Tell(std::string(kDisplayName) + " is not installed.");
-        return kUninstallDone;
+        return EndRun(kUninstallDone);
     }
     const char* dir = installation.dir;
+    LogStep(std::string("directory: ") + dir);
     Refusal refusal = RefusalFor(dir);
     if (refusal != Refusal::None) {
         Tell(std::string(kDisplayName) + " can't be removed from " + dir + ": " +
              WhyRefused(refusal) + ". Nothing was removed.");
-        return kUninstallRefused;
+        return EndRun(kUninstallRefused);
     }
     if (!ProductPresent(dir)) {
         RemovalReport report;
         bool entryGone = RemoveEntry(installation, &report);
         Tell(std::string(kDisplayName) + " is not installed in " + dir + "." +
              (entryGone ? "" : "\nThe uninstall entry could not be removed:\n" + report.failed));
-        return entryGone ? kUninstallDone : kUninstallPartial;
+        return EndRun(entryGone ? kUninstallDone : kUninstallPartial);
     }
 
-    std::string question = "Remove " + std::string(kDisplayName) + " from " + dir + "?";
-    INT_PTR answer = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIRM_REMOVAL), nullptr,
-                                     ConfirmDialogProc, reinterpret_cast<LPARAM>(question.c_str()));
-    if (answer == -1) {
-        Tell("The uninstaller could not show its dialogs. Nothing was removed.");
-        return kUninstallRefused;
+    if (!runLog.silent) {
+        std::string question = "Remove " + std::string(kDisplayName) + " from " + dir + "?";
+        INT_PTR answer =
+            DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIRM_REMOVAL), nullptr,
+                            ConfirmDialogProc, reinterpret_cast<LPARAM>(question.c_str()));
+        if (answer == -1) {
+            Tell("The uninstaller could not show its dialogs. Nothing was removed.");
+            return EndRun(kUninstallRefused);
+        }
+        if (answer == 0)
+            return EndRun(kUninstallDeclined);
     }
-    if (answer == 0)
-        return kUninstallDeclined;
 
     RemovalReport report;
     RemoveInstallation(installation, &report);
     DoneTexts texts = DoneTextsOf(dir, report);
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_REMOVAL_DONE), nullptr, DoneDialogProc,
-                    reinterpret_cast<LPARAM>(&texts));
-    return report.failed.empty() ? kUninstallDone : kUninstallPartial;
+    if (!runLog.silent)
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_REMOVAL_DONE), nullptr, DoneDialogProc,
+                        reinterpret_cast<LPARAM>(&texts));
+    else if (report.failed.empty() && report.kept.empty())
+        LogStep(texts.summary);
+    else
+        Tell(texts.summary + "\n" + WithNewlines(texts.list));
+    return EndRun(report.failed.empty() ? kUninstallDone : kUninstallPartial);
 }

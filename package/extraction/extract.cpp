@@ -9,6 +9,8 @@
 #include "package/format/directory_walk.h"
 #include "package/format/member_name.h"
 #include "package/format/package_format.h"
+#include "setup/exit_codes.h"
+#include "setup/run_log.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void EndPendingMembers();
     EndPendingMembers();
     ShowError(text);
     ClosePackage(extracting);
-    ExitProcess(1);
+    ExitProcess(EndRun(kExitFailed));
 }
 
 [[noreturn]] void Fail(const char* pattern, const char* path) {
@@ -59,7 +61,8 @@ void EndPendingMembers() {
 
 } // namespace
 
-void ExtractAll(OpenPackage package, const char* installDir) {
+uint64_t ExtractAll(OpenPackage package, const char* installDir) {
+    uint64_t installed = 0;
     extracting = package;
     StartQueuedExtraction(package.view, package.end);
     RemoveCopiesOfEndedRuns(installDir);
@@ -82,8 +85,10 @@ void ExtractAll(OpenPackage package, const char* installDir) {
         if (!QueueMember(outputPath, entry.offset, entry.compressedLength,
                          entry.uncompressedLength))
             EndPendingMembers();
+        installed += entry.uncompressedLength;
     }
     EndPendingMembers();
     ClosePackage(package);
     extracting = {nullptr, 0, nullptr};
+    return installed;
 }

@@ -13,6 +13,7 @@
 
 #define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002)
 #define REG_SZ 1
+#define REG_DWORD 4
 
 #define ERROR_NOACCESS 998L
 #define ERROR_BADDB 1009L
@@ -22,7 +23,8 @@
 // ERROR_BAD_PATHNAME and creates nothing, and empty components are skipped. A system.reg that is
 // not a Wine registry file gives ERROR_BADDB and is left as it is.
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
-// Only REG_SZ (anything else: ERROR_INVALID_PARAMETER). The size counts the terminating NUL; as
+// REG_SZ and REG_DWORD (of size 4, little-endian); anything else: ERROR_INVALID_PARAMETER.
+// For REG_SZ the size counts the terminating NUL; as
 // Wine does, a terminator left out of the size is added, NULs inside are kept, and a size of 0
 // stores empty data. The text is in the machine's ANSI code page.
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,

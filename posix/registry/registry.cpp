@@ -191,15 +191,25 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     std::string prefix, path;
     if (!Lookup(key, &prefix, &path))
         return ERROR_INVALID_HANDLE;
-    if (type != REG_SZ)
+    if (type != REG_SZ && type != REG_DWORD)
         return ERROR_INVALID_PARAMETER;
     if (data == nullptr && size > 0)
         return ERROR_NOACCESS;
+    std::string name = AnsiToUtf8(valueName != nullptr ? valueName : "");
+    if (type == REG_DWORD) {
+        if (size != sizeof(DWORD))
+            return ERROR_INVALID_PARAMETER;
+        uint32_t number = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                          uint32_t(data[3]) << 24;
+        return ChangeHive(prefix, [&](WineRegistryFile& hive) {
+            hive.SetDword(path, name, number, FileTimeNow());
+            return true;
+        });
+    }
     std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
     if (!bytes.empty() && bytes.back() != '\0')
         bytes += '\0';
     std::u16string stored = CharsToUtf16(AnsiToChars(bytes));
-    std::string name = AnsiToUtf8(valueName != nullptr ? valueName : "");
     return ChangeHive(prefix, [&](WineRegistryFile& hive) {
         hive.SetString(path, name, stored, FileTimeNow());
         return true;

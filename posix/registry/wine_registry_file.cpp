@@ -365,6 +365,18 @@ bool WineRegistryFile::CreateKey(const std::string& path, uint64_t fileTime) {
 
 void WineRegistryFile::SetString(const std::string& path, const std::string& name,
                                  const std::u16string& data, uint64_t fileTime) {
+    SetValue(path, name, StringData(data), fileTime);
+}
+
+void WineRegistryFile::SetDword(const std::string& path, const std::string& name, uint32_t data,
+                                uint64_t fileTime) {
+    char text[32];
+    snprintf(text, sizeof text, "dword:%08x", unsigned(data));
+    SetValue(path, name, text, fileTime);
+}
+
+void WineRegistryFile::SetValue(const std::string& path, const std::string& name,
+                                const std::string& data, uint64_t fileTime) {
     std::vector<std::u16string> components = SplitPath(path);
     Section* found = Find(components);
     Section& section = found != nullptr ? *found : Insert(components, fileTime);
@@ -378,8 +390,7 @@ void WineRegistryFile::SetString(const std::string& path, const std::string& nam
         lines[0] = lines[0].substr(0, close + 2) + Seconds(fileTime);
 
     std::u16string wanted = Wide(name);
-    std::string newLine =
-        (wanted.empty() ? "@" : "\"" + Escape(wanted, "\"") + "\"") + "=" + StringData(data);
+    std::string newLine = (wanted.empty() ? "@" : "\"" + Escape(wanted, "\"") + "\"") + "=" + data;
     size_t insertAt = 1;
     for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
         if (lines[i].compare(0, 6, "#time=") == 0)
@@ -395,7 +406,7 @@ void WineRegistryFile::SetString(const std::string& path, const std::string& nam
         int order = CompareNames(valueName, wanted);
         if (order == 0) {
             // The name keeps the spelling it had, as on Windows.
-            std::string replaced = lines[i].substr(0, dataAt) + StringData(data);
+            std::string replaced = lines[i].substr(0, dataAt) + data;
             lines.erase(lines.begin() + long(i), lines.begin() + long(last) + 1);
             lines.insert(lines.begin() + long(i), replaced);
             return;

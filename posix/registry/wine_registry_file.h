@@ -37,6 +37,9 @@ public:
     // data, terminator included. The key is created when missing and its change time is set.
     void SetString(const std::string& path, const std::string& name, const std::u16string& data,
                    uint64_t fileTime);
+    // The same for a REG_DWORD value, written as Wine writes one: dword:0000002a.
+    void SetDword(const std::string& path, const std::string& name, uint32_t data,
+                  uint64_t fileTime);
 
     enum class Removal { Removed, Missing, HasSubkeys };
     // Removes the key's section and values; a key with keys below it is left as it is.
@@ -54,6 +57,9 @@ private:
         std::vector<std::string> lines; // the header first, then every line up to the next one
     };
 
+    // Creates or replaces the value, data as the file spells it after the "=".
+    void SetValue(const std::string& path, const std::string& name, const std::string& data,
+                  uint64_t fileTime);
     Section* Find(const std::vector<std::u16string>& path);
     const Section* Find(const std::vector<std::u16string>& path) const;
     std::vector<std::u16string> Spelled(const std::vector<std::u16string>& path) const;

@@ -7,7 +7,23 @@
 #include "posix/dialogs/terminal_screen.h"
 #include "posix/machine/prefix.h"
 
-int main() {
+namespace {
+
+// The arguments as the Windows command line after the program's name: joined by blanks, each
+// that holds a blank in quotes.
+std::string CommandLineOf(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        bool blank = argument.find_first_of(" \t") != std::string::npos;
+        line += (i > 1 ? " " : "") + (blank ? "\"" + argument + "\"" : argument);
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
     PrepareProcessHeap();
     // A machine that can't be set up is told as what it is, before the program runs and with
     // nothing made on it, instead of ending later in a message about something else.
@@ -19,6 +35,6 @@ int main() {
             fprintf(stderr, "%s\n", problem.c_str());
         return code;
     }
-    char commandLine[] = "";
-    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
+    std::string commandLine = CommandLineOf(argc, argv);
+    return WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], 1);
 }
