@@ -20,6 +20,8 @@ std::string ReasonOf(DWORD error) {
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_NAME:
         return "the name is not a valid Windows path";
+    case ERROR_BADDB:
+        return "the registry file is damaged";
     default:
         return "Windows error " + std::to_string(error);
     }

@@ -1,0 +1,304 @@
+// The installer and the uninstaller run as a script runs them, from outside: their switches,
+// what a silent run leaves on the machine and says, and the exit code of each way a run ends.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/product_files.h"
+#include "desktop/link_table.h"
+#include "desktop/registry_entries.h"
+#include "posix/registry/wine_registry_file.h"
+#include "tests/support/command_run.h"
+#include "tests/support/expected_links.h"
+#include "tests/support/package_builder.h"
+#include "tests/support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kStartMenu[] = "users/tester/AppData/Roaming/Microsoft/Windows/Start Menu";
+
+std::string Text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class Unattended : public ::testing::Test {
+public:
+    TestMachine machine;
+    const std::string log = machine.home() + "/run.log";
+    const std::string damaged = machine.home() + "/Damaged-Setup";
+
+    CommandResult Run(const std::string& program, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return RunCommand(argv);
+    }
+    CommandResult Setup(const std::vector<std::string>& arguments) {
+        return Run(TRAWLIX_SAMPLE_INSTALLER, arguments);
+    }
+    CommandResult Uninstall(const std::vector<std::string>& arguments) {
+        return Run(TRAWLIX_UNINSTALLER, arguments);
+    }
+
+    WineRegistryFile Hive() {
+        WineRegistryFile hive;
+        EXPECT_TRUE(hive.Parse(Text(machine.prefix() + "/system.reg")));
+        return hive;
+    }
+
+    // Every file under drive_c but the user's folders that Wine's layout has anyway.
+    std::vector<std::string> FilesOnC() {
+        std::vector<std::string> found;
+        if (!fs::exists(machine.OnDriveC("")))
+            return found;
+        for (const auto& entry : fs::recursive_directory_iterator(machine.OnDriveC("")))
+            if (!entry.is_directory())
+                found.push_back(fs::relative(entry.path(), machine.OnDriveC("")).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+TEST_F(Unattended, SilentInstallMakesEverythingAndSilentRemovalTakesItAllAway) {
+    CommandResult run = Setup({"/S", "/LOG=" + log, "/D=C:\\Silent", "Dir"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "");
+    uint64_t bytes = 0;
+    for (const ProductFile& file : kProductFiles) {
+        EXPECT_EQ(ReadBytes(machine.OnDriveC("Silent Dir/") + file.name),
+                  ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name))
+            << file.name;
+        bytes += file.length;
+    }
+    for (const ExpectedLink& link : ExpectedLinks())
+        EXPECT_TRUE(fs::exists(machine.OnDriveC(link.where))) << link.where;
+
+    WineRegistryFile hive = Hive();
+    std::string value, raw;
+    const std::pair<const char*, std::string> strings[] = {
+        {"DisplayName", "Trawlix - Web Spider"},
+        {"UninstallString", "\"C:\\Silent Dir\\uninstall.exe\""},
+        {"QuietUninstallString", "\"C:\\Silent Dir\\uninstall.exe\" /S"},
+        {"DisplayIcon", "C:\\Silent Dir\\Trawlix.exe"},
+        {"DisplayVersion", kProductVersion},
+        {"Publisher", kPublisher},
+        {"InstallLocation", "C:\\Silent Dir"},
+    };
+    for (const auto& expected : strings) {
+        EXPECT_TRUE(hive.GetString(kUninstallKey, expected.first, &value)) << expected.first;
+        EXPECT_EQ(value, expected.second);
+    }
+    char size[32];
+    snprintf(size, sizeof size, "dword:%08x", unsigned((bytes + 1023) / 1024));
+    const std::pair<const char*, std::string> dwords[] = {
+        {"EstimatedSize", size}, {"NoModify", "dword:00000001"}, {"NoRepair", "dword:00000001"}};
+    for (const auto& expected : dwords) {
+        EXPECT_TRUE(hive.GetRawValue(kUninstallKey, expected.first, &raw)) << expected.first;
+        EXPECT_EQ(raw, expected.second);
+    }
+
+    std::string logged = Text(log);
+    for (const char* line :
+         {"Trawlix setup 1.0: silent\n", "licence: accepted by the /S switch\n",
+          "directory: C:\\Silent Dir\n", "link: C:\\users\\tester\\Desktop\\Trawlix.LNK\n",
+          "registry: the uninstall entry written\n", "exit code 0\n"})
+        EXPECT_TRUE(Has(logged, line)) << line << logged;
+
+    // The user's own file in the directory is kept, and named on stderr and in the log.
+    std::ofstream(machine.OnDriveC("Silent Dir/notes.txt")) << "mine";
+    const std::string removalLog = machine.home() + "/removal.log";
+    CommandResult removal = Uninstall({"/S", "/LOG=" + removalLog});
+    EXPECT_EQ(removal.exitCode, 0) << removal.errors;
+    EXPECT_EQ(removal.output, "");
+    EXPECT_TRUE(Has(removal.errors, "C:\\Silent Dir\\notes.txt")) << removal.errors;
+    EXPECT_TRUE(Has(Text(removalLog), "C:\\Silent Dir\\notes.txt")) << Text(removalLog);
+    EXPECT_TRUE(Has(Text(removalLog), "exit code 0\n")) << Text(removalLog);
+    EXPECT_EQ(FilesOnC(), std::vector<std::string>{"Silent Dir/notes.txt"});
+    EXPECT_FALSE(Hive().HasKey(kUninstallKey));
+}
+
+TEST_F(Unattended, SwitchesClearTheShortcutsAndTheOptionsWouldShowTheDirectory) {
+    CommandResult run = Setup({"/NOSTARTMENU", "/NODESKTOP", "/S", "/D=C:\\Plain"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(machine.OnDriveC(std::string(kStartMenu) + "/Trawlix.LNK")));
+    EXPECT_FALSE(fs::exists(machine.OnDriveC("users/tester/Desktop/Trawlix.LNK")));
+    for (const ExpectedLink& link : ExpectedLinksIn(LinkFolder::Group))
+        EXPECT_TRUE(fs::exists(machine.OnDriveC(link.where))) << link.where;
+    EXPECT_TRUE(fs::exists(machine.OnDriveC("Plain/trawlix.exe")));
+}
+
+// Each way a run ends, with its code; the cases that need a person at the dialogs (declined,
+// cancelled: 2) run in the terminal test and the in-process driver tests.
+TEST_F(Unattended, EachWayARunEndsHasItsExitCode) {
+    struct Case {
+        const char* what;
+        std::function<void(Unattended&)> prepare;
+        bool uninstaller;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string says;   // in stderr, or stdout for the usage
+        bool writesNothing; // no file on C: and no registry
+        std::function<void(Unattended&)> check = nullptr;
+    };
+    auto installed = [](Unattended& t) { ASSERT_EQ(t.Setup({"/S"}).exitCode, 0); };
+    const Case cases[] = {
+        {"installed", nullptr, false, {"/S"}, 0, "", false},
+        {"the usage", nullptr, false, {"/?"}, 0, "Usage: Trawlix-Setup [/S]", true},
+        {"--help", nullptr, false, {"--help"}, 0, "/NOSTARTMENU  make no Start Menu", true},
+        {"an unknown switch",
+         nullptr,
+         false,
+         {"/S", "/Q"},
+         4,
+         "Unknown or incomplete switch: /Q",
+         true},
+        {"/D= with nothing after it", nullptr, false, {"/S", "/D="}, 4, "switch: /D=", true},
+        {"no terminal and no /S", nullptr, false, {}, 3, "could not show its dialogs", true},
+        {"a damaged installer",
+         [](Unattended& t) {
+             Bytes damaged = ReadBytes(TRAWLIX_SAMPLE_INSTALLER);
+             damaged[damaged.size() - 8] ^= 1;
+             WriteBytes(t.damaged, damaged);
+             chmod(t.damaged.c_str(), 0755);
+         },
+         false,
+         {"/S"},
+         3,
+         "An error has been detected in the install file!",
+         true},
+        {"a directory that can't be made",
+         nullptr,
+         false,
+         {"/S", "/D=C:\\No\\Such"},
+         3,
+         "Error creating installation directory",
+         true},
+        {"a log that exists already",
+         [](Unattended& t) { std::ofstream(t.log) << "another run's"; },
+         false,
+         {"/S", "/LOG=" + log},
+         3,
+         "it exists already",
+         true,
+         [](Unattended& t) { EXPECT_EQ(Text(t.log), "another run's"); }},
+        {"a log name that is a link",
+         [](Unattended& t) { fs::create_symlink(t.machine.home() + "/target", t.log); },
+         false,
+         {"/S", "/LOG=" + log},
+         3,
+         "it exists already",
+         true,
+         [](Unattended& t) { EXPECT_FALSE(fs::exists(t.machine.home() + "/target")); }},
+        {"a member that can't be written",
+         [](Unattended& t) { fs::create_directories(t.machine.OnDriveC("Trawlix/readme.txt")); },
+         false,
+         {"/S"},
+         1,
+         "Error creating  C:\\Trawlix\\readme.txt",
+         false},
+        {"a link folder that can't be written",
+         [](Unattended& t) {
+             fs::create_directories(t.machine.OnDriveC(std::string(kStartMenu) + "/Programs"));
+             std::ofstream(t.machine.OnDriveC(std::string(kStartMenu) + "/Programs/Trawlix"));
+         },
+         false,
+         {"/S"},
+         1,
+         "The shortcut C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start "
+         "Menu\\Programs\\Trawlix\\- Trawlix.lnk could not be written",
+         false},
+        {"a registry that can't be written",
+         [](Unattended& t) {
+             fs::create_directories(t.machine.prefix());
+             std::ofstream(t.machine.prefix() + "/system.reg") << "REGEDIT4\n";
+         },
+         false,
+         {"/S"},
+         1,
+         "The uninstall entry HKEY_LOCAL_MACHINE\\" + std::string(kUninstallKey) +
+             " could not be written: the registry file is damaged.",
+         false},
+        {"uninstall: an unknown switch",
+         nullptr,
+         true,
+         {"/D=C:\\Trawlix"},
+         4,
+         "Unknown or incomplete switch: /D=C:\\Trawlix",
+         true},
+        {"uninstall: no machine at all",
+         nullptr,
+         true,
+         {"/S"},
+         0,
+         "Trawlix - Web Spider is not installed: there is no machine at",
+         true,
+         [](Unattended& t) { EXPECT_FALSE(fs::exists(t.machine.prefix())); }},
+        {"uninstall: removed", installed, true, {"/S"}, 0, "", false},
+        {"uninstall: a registry that can't be written",
+         [&](Unattended& t) {
+             installed(t);
+             fs::remove(t.machine.prefix() + "/system.reg.lock");
+             fs::create_directory(t.machine.prefix() + "/system.reg.lock");
+         },
+         true,
+         {"/S"},
+         1,
+         "the uninstall entry HKEY_LOCAL_MACHINE\\" + std::string(kUninstallKey) +
+             ": access is denied",
+         false},
+        {"uninstall: an entry that points at a drive root",
+         [&](Unattended& t) {
+             installed(t);
+             std::string reg = Text(t.machine.prefix() + "/system.reg");
+             size_t at = reg.find("\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\uninstall.exe");
+             ASSERT_NE(at, std::string::npos);
+             reg.replace(at, strlen("\"UninstallString\"=\"\\\"C:\\\\Trawlix\\\\"),
+                         "\"UninstallString\"=\"\\\"C:\\\\");
+             std::ofstream(t.machine.prefix() + "/system.reg") << reg;
+             fs::copy_file(t.machine.OnDriveC("Trawlix/readme.txt"),
+                           t.machine.OnDriveC("readme.txt"));
+         },
+         true,
+         {"/S"},
+         3,
+         "it is the root of a drive. Nothing was removed.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(machine.prefix());
+        fs::remove(log);
+        if (c.prepare)
+            c.prepare(*this);
+        std::string program = c.uninstaller         ? TRAWLIX_UNINSTALLER
+                              : fs::exists(damaged) ? damaged
+                                                    : TRAWLIX_SAMPLE_INSTALLER;
+        CommandResult run = Run(program, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors << run.output;
+        EXPECT_TRUE(Has(run.errors + run.output, c.says)) << run.errors << run.output;
+        if (c.writesNothing) {
+            EXPECT_EQ(FilesOnC(), std::vector<std::string>());
+            EXPECT_FALSE(fs::exists(machine.prefix() + "/system.reg"));
+        }
+        if (c.check)
+            c.check(*this);
+        fs::remove(damaged);
+    }
+}
+
+} // namespace
