@@ -366,6 +366,31 @@ TEST(TypedDirectories, InstallUnderTheNameTheCodePageGivesIt) {
     }
 }
 
+// The switches fill the options of a run with dialogs; the user may still change them.
+TEST_F(WholeRun, SwitchesFillTheOptionsBox) {
+    std::string seenPath = machine.home() + "/options";
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+        ScriptedUser user;
+        user.Then(kLicence, Press(DialogKey::Enter))
+            .Then(kOptions,
+                  [&](TestDialog& dialog) {
+                      std::ofstream(seenPath) << ControlText(dialog, IDC_INSTALL_DIR) << "|"
+                                              << ControlChecked(dialog, IDC_START_MENU_SHORTCUT)
+                                              << ControlChecked(dialog, IDC_DESKTOP_SHORTCUT);
+                      dialog.Press(DialogKey::Enter);
+                  })
+            .Then(kComplete, Press(DialogKey::Enter));
+        user.Install();
+        return SetupDriver(GetModuleHandleA(nullptr), "/NODESKTOP /D=C:\\From The Switch");
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    std::ifstream in(seenPath);
+    std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "C:\\From The Switch|10");
+    EXPECT_TRUE(fs::exists(machine.OnDriveC("From The Switch/trawlix.exe")));
+    EXPECT_FALSE(fs::exists(machine.OnDriveC("users/tester/Desktop/Trawlix.LNK")));
+}
+
 TEST_F(WholeRun, ADamagedInstallerIsRefusedBeforeAnyDialog) {
     Bytes damaged = ReadBytes(TRAWLIX_SAMPLE_INSTALLER);
     damaged[damaged.size() / 2] ^= 0x01;

@@ -5,6 +5,10 @@
 
 failures=0
 installer_status=
+uninstaller_status=
+# The installer's arguments for run_installer; the uninstaller's command for run_uninstaller.
+installer_args=()
+uninstaller_command=(uninstaller --remove Trawlix)
 # The product's files in the order the package holds them (extraction walks it backwards), and
 # the program group's links as "NAME|TARGET|DESCRIPTION", from their one home.
 members=()
@@ -31,7 +35,8 @@ run_installer() {
     registry_keys >"$run/keys-before"
     touch "$run/started"
     # Started from its own folder, as the desktop starts a program.
-    (cd "$(dirname "$exe")" && exec wine "$(basename "$exe")") >"$run/installer.out" 2>&1 &
+    (cd "$(dirname "$exe")" && exec wine "$(basename "$exe")" "${installer_args[@]}") \
+        >"$run/installer.out" 2>&1 &
     local installer=$!
     echo "--- dialog driver"
     wine "$TRAWLIX_DRIVER" "$@"
@@ -59,7 +64,7 @@ run_installer() {
 # temporary copy too. With another program left running, the server stays: set
 # TRAWLIX_KEEP_SERVER=1 to wait only for the temporary copy.
 run_uninstaller() {
-    (exec wine uninstaller --remove Trawlix) >"$run/uninstaller.out" 2>&1 &
+    (exec wine "${uninstaller_command[@]}") >"$run/uninstaller.out" 2>&1 &
     local uninstaller=$!
     echo "--- dialog driver (uninstall)"
     wine "$TRAWLIX_DRIVER" "$@"
@@ -68,6 +73,7 @@ run_uninstaller() {
     [ "$driver_status" -eq 0 ] || fail "the uninstaller's dialogs were not as expected"
     [ "$driver_status" -ne 2 ] || wineserver -k
     wait "$uninstaller"
+    uninstaller_status=$?
     if [ -z "${TRAWLIX_KEEP_SERVER:-}" ]; then
         wineserver -w
         return
@@ -112,8 +118,26 @@ expect_copy_removed_at_boot() {
         fail "the temporary copy is not set to go at the next start"
 }
 
+# Runs program (a host path, or a Windows one) with the arguments and no dialog driver, as a
+# script does, and keeps its exit code and its output; the wineserver is left running.
+run_silent() {
+    touch "$run/started"
+    registry_keys >"$run/keys-before"
+    wine "$@" >"$run/installer.out" 2>&1 </dev/null
+    installer_status=$?
+}
+
 expect_exit() {
     [ "$installer_status" = "$1" ] || fail "exit code $installer_status, expected $1"
+}
+
+expect_uninstaller_exit() {
+    [ "$uninstaller_status" = "$1" ] || fail "uninstaller exit code $uninstaller_status, expected $1"
+}
+
+# The run's output (stdout and stderr) holds text.
+expect_output() {
+    grep -qF -- "$1" "$run/installer.out" || fail "the output lacks '$1': $(cat "$run/installer.out")"
 }
 
 expect_same_file() {

@@ -58,7 +58,7 @@ case_licence_escape() { decline_licence key=1006:escape gone; }
 case_licence_close_box() { decline_licence close; }
 decline_licence() {
     run_installer "$TRAWLIX_INSTALLER" dialog=license "$@"
-    expect_exit 0
+    expect_exit 2
     expect_untouched
 }
 
@@ -66,7 +66,7 @@ case_options_cancel() { cancel_options ends=2; }
 case_options_escape() { cancel_options key=0:escape gone; }
 cancel_options() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options "$@"
-    expect_exit 0
+    expect_exit 2
     expect_untouched
 }
 
@@ -109,7 +109,7 @@ case_missing_parent() {
         dialog=options type=1003:C:\\No\\Such\\Trawlix ends=1 \
         'message=Error creating installation directory\n\nPlease try a different name' \
         dialog=options text=1003:C:\\No\\Such\\Trawlix ends=2
-    expect_exit 0
+    expect_exit 2
     expect_no_file "$drive_c/No"
     expect_untouched
 }
@@ -134,7 +134,7 @@ case_damaged_package() {
     flip_byte "$damaged" $(($(stat -c %s "$damaged") / 2))
     run_installer "$damaged" \
         'message=An error has been detected in the install file!\nInstallation aborted.\n'
-    expect_exit 0
+    expect_exit 3
     expect_untouched
 }
 
@@ -254,7 +254,7 @@ case_signed_damaged() {
     flip_byte "$signed" $(($(stat -c %s "$TRAWLIX_INSTALLER") / 2))
     run_installer "$signed" \
         'message=An error has been detected in the install file!\nInstallation aborted.\n'
-    expect_exit 0
+    expect_exit 3
     expect_untouched
 }
 
@@ -459,6 +459,10 @@ case_uninstall_declined() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
     run_uninstaller "${removal_question[@]}" ends=2
     run_uninstaller "${removal_question[@]}" close
+    # Started itself, the installed uninstaller ends with its copy's code: No, nothing removed.
+    uninstaller_command=('C:\Trawlix\uninstall.exe')
+    run_uninstaller "${removal_question[@]}" ends=2
+    expect_uninstaller_exit 2
     expect_installed "$drive_c/Trawlix"
     expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
     expect_group_links 'C:\Trawlix'
@@ -516,6 +520,63 @@ case_uninstall_refused() {
         expect_same_file "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/readme.txt"
         has_uninstall_entry || fail "the uninstall entry was removed"
     done
+}
+
+uninstall_query() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' | tr -d '\r'
+}
+
+# As a script deploys it: no dialog, a directory with a blank in it, a log; Wine's own registry
+# tool reads every value of the entry. The uninstaller with /S has removed everything by the time
+# it ends, its temporary copy included in the wait, and says 0.
+case_silent_install_and_removal() {
+    run_silent "$TRAWLIX_INSTALLER" /S '/LOG=C:\setup.log' '/D=C:\Silent' Dir
+    expect_exit 0
+    local dir="$drive_c/Silent Dir" query line
+    expect_installed "$dir"
+    expect_app_links 'C:\Silent Dir' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
+    expect_group_links 'C:\Silent Dir'
+    query=$(uninstall_query)
+    for line in '    DisplayName    REG_SZ    Trawlix - Web Spider' \
+        '    UninstallString    REG_SZ    "C:\Silent Dir\uninstall.exe"' \
+        '    QuietUninstallString    REG_SZ    "C:\Silent Dir\uninstall.exe" /S' \
+        '    DisplayIcon    REG_SZ    C:\Silent Dir\Trawlix.exe' \
+        '    DisplayVersion    REG_SZ    1.0' \
+        '    Publisher    REG_SZ    The Trawlix developers' \
+        '    InstallLocation    REG_SZ    C:\Silent Dir' \
+        '    EstimatedSize    REG_DWORD    0x3e9' \
+        '    NoModify    REG_DWORD    0x1' '    NoRepair    REG_DWORD    0x1'; do
+        grep -qxF -- "$line" <<<"$query" || fail "wine reg query lacks '$line': $query"
+    done
+    grep -qx 'exit code 0' "$drive_c/setup.log" || fail "the log lacks its end: $(cat "$drive_c/setup.log")"
+    rm "$drive_c/setup.log"
+    run_silent 'C:\Silent Dir\uninstall.exe' /S
+    expect_exit 0
+    [ ! -e "$dir" ] || fail "$dir is still there when the uninstaller has ended: $(ls -A "$dir")"
+    wineserver -w
+    expect_nothing_of_trawlix
+    expect_copy_removed_at_boot
+}
+
+# The exit codes a script sees of runs that fail: a bad switch (with the usage, in a box without
+# /S), a link folder that can't be written (named, and the entry still written).
+case_silent_failures() {
+    run_silent "$TRAWLIX_INSTALLER" /S /Q
+    expect_exit 4
+    expect_output 'Unknown or incomplete switch: /Q'
+    expect_untouched
+    installer_args=(/X)
+    run_installer "$TRAWLIX_INSTALLER" wait='Trawlix setup' ends=1
+    expect_exit 4
+    installer_args=()
+    mkdir -p "$programs"
+    echo "not a folder" >"$programs/Trawlix"
+    run_silent "$TRAWLIX_INSTALLER" /S
+    expect_exit 1
+    expect_output 'The shortcut C:\users\'"$user_name"'\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Trawlix\- Trawlix.lnk could not be written'
+    wineserver -w
+    expect_installed "$drive_c/Trawlix"
+    expect_registry_written 'C:\Trawlix'
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
