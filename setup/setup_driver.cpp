@@ -66,6 +66,44 @@ bool TakeCommandLine(const char* arguments, CommandLine* line, int* code) {
     return true;
 }
 
+// How long a silent run waits for the registry to be free before it gives up.
+const int kRegistryPatienceSeconds = 60;
+
+// The machine's name for the user: the prefix under Wine (the POSIX machine is one too).
+std::string MachineName() {
+    char prefix[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        return std::string("the Wine prefix ") + prefix;
+    return "the default Wine prefix (~/.wine)";
+}
+
+// Writes the uninstall entry. A registry that another program holds (Wine running on the prefix
+// keeps its own copy and would write it over ours) is waited for: the user ends that program and
+// retries, or cancels; a silent run tries again each second for a while. Gives "" or the failure.
+std::string RegisterUninstallWhenFree(uint64_t installed, bool silent) {
+    for (int waited = 0;; ++waited) {
+        std::string failure = RegisterUninstall(setupOptions.installDir, installed);
+        if (failure.empty() || LastRegistryError() != ERROR_SHARING_VIOLATION)
+            return failure;
+        std::string busy = failure + "\n\nWine is running on " + MachineName() +
+                           ", and holds its registry until it ends. End it (wineserver -k) or "
+                           "wait until it has ended";
+        if (silent) {
+            if (waited == 0)
+                LogStep("registry: in use; waiting");
+            if (waited >= kRegistryPatienceSeconds)
+                return busy + "; waited " + std::to_string(kRegistryPatienceSeconds) + " seconds.";
+            Sleep(1000);
+            continue;
+        }
+        LogStep("message: " + busy);
+        if (MessageBoxA(nullptr, (busy + ", then choose Retry.").c_str(), "Install error",
+                        MB_RETRYCANCEL) != IDRETRY)
+            return busy + ".";
+    }
+}
+
 } // namespace
 
 int SetupDriver(HINSTANCE instance, const char* arguments) {
@@ -119,7 +157,7 @@ int SetupDriver(HINSTANCE instance, const char* arguments) {
     }
     // The entry is written even when a link failed, so the uninstaller can take the rest away.
     bool linksMade = InstallShortcuts(setupOptions);
-    std::string entryFailure = RegisterUninstall(setupOptions.installDir, installed);
+    std::string entryFailure = RegisterUninstallWhenFree(installed, line.silent);
     RegisterAppPath(setupOptions.installDir);
     if (!entryFailure.empty())
         ShowError(entryFailure.c_str());

@@ -2,7 +2,10 @@
 // what a silent run leaves on the machine and says, and the exit code of each way a run ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,9 +19,15 @@
 #include "desktop/link_table.h"
 #include "desktop/registry_entries.h"
 #include "posix/registry/wine_registry_file.h"
+#include "posix/registry/wine_server.h"
+#include "common/windows_api.h"
+#include "setup/setup_driver.h"
 #include "tests/support/command_run.h"
+#include "tests/support/installer_run.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/expected_links.h"
 #include "tests/support/package_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -298,6 +307,107 @@ TEST_F(Unattended, EachWayARunEndsHasItsExitCode) {
         if (c.check)
             c.check(*this);
         fs::remove(damaged);
+    }
+}
+
+// A process that holds the lock a Wine server holds on the prefix (as Wine 8 lays it out under
+// $TMPDIR), so that the registry is busy: until the file untilFile holds untilText, or until it
+// is ended.
+class FakeWineServer {
+public:
+    FakeWineServer(const std::string& prefix, const std::string& untilFile = "",
+                   const std::string& untilText = "") {
+        fs::create_directories(prefix);
+        struct stat info;
+        stat(prefix.c_str(), &info);
+        char name[64];
+        snprintf(name, sizeof name, "/wine-Test01/server-%llx-%llx",
+                 (unsigned long long)info.st_dev, (unsigned long long)info.st_ino);
+        std::string serverDir = temporary_.path() + name;
+        fs::create_directories(serverDir);
+        std::ofstream(prefix + "/wineserver") << "wine-Test01";
+        setenv("TMPDIR", temporary_.path().c_str(), 1);
+        server_ = fork();
+        if (server_ == 0) {
+            int lock = open((serverDir + "/lock").c_str(), O_WRONLY | O_CREAT, 0600);
+            struct flock held = {};
+            held.l_type = F_WRLCK;
+            held.l_len = 1;
+            fcntl(lock, F_SETLK, &held);
+            for (int i = 0; i < 12000 && (untilFile.empty() || !Has(Text(untilFile), untilText));
+                 ++i)
+                usleep(10000);
+            _exit(0);
+        }
+        for (int i = 0; i < 200 && !WineServerRunning(prefix); ++i)
+            usleep(10000);
+    }
+    ~FakeWineServer() {
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+        unsetenv("TMPDIR");
+    }
+
+private:
+    TempDir temporary_;
+    pid_t server_ = -1;
+
+public:
+    // Ends the server from any process, and waits until its lock is gone.
+    void End(const std::string& prefix) {
+        kill(server_, SIGKILL);
+        for (int i = 0; i < 500 && WineServerRunning(prefix); ++i)
+            usleep(10000);
+    }
+};
+
+// Wine running on the prefix holds the registry: a silent run waits for it to end, then writes
+// the entry and succeeds; it never says it installed with the entry missing.
+TEST_F(Unattended, ASilentRunWaitsForWineToLetGoOfTheRegistry) {
+    CommandResult run;
+    {
+        FakeWineServer server(machine.prefix(), log, "registry: in use; waiting\n");
+        ASSERT_TRUE(WineServerRunning(machine.prefix()));
+        run = Setup({"/S", "/LOG=" + log});
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(Has(run.errors, "Wine is running on the prefix " + machine.prefix())) << run.errors;
+    EXPECT_TRUE(Has(Text(log), "registry: in use; waiting\n")) << Text(log);
+    EXPECT_TRUE(Hive().HasKey(kUninstallKey));
+}
+
+// With dialogs, the user is told which prefix is busy and chooses: Retry once Wine has ended
+// goes on to the end; Cancel fails the run with the entry named, and no completion dialog.
+TEST_F(Unattended, WithDialogsTheUserRetriesOrCancelsWhileWineHoldsTheRegistry) {
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry" : "Cancel");
+        fs::remove_all(machine.prefix());
+        FakeWineServer server(machine.prefix());
+        std::string prefix = machine.prefix();
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, prefix, [&] {
+            ScriptedUser user;
+            user.Then("End User License Agreement", Press(DialogKey::Enter))
+                .Then("Trawlix installation", Press(DialogKey::Enter))
+                .Then("Install error", [&](TestDialog& dialog) {
+                    if (retry)
+                        server.End(prefix);
+                    dialog.Press(retry ? DialogKey::Enter : DialogKey::Escape);
+                });
+            if (retry)
+                user.Then("Installation Complete", Press(DialogKey::Enter));
+            user.Install();
+            int code = SetupDriver(GetModuleHandleA(nullptr));
+            return user.finished() ? code : 99;
+        });
+        EXPECT_EQ(run.exitCode, retry ? 0 : 1) << run.messages;
+        EXPECT_TRUE(Has(run.messages, "Install error: The uninstall entry HKEY_LOCAL_MACHINE\\" +
+                                          std::string(kUninstallKey) +
+                                          " could not be written: another program is using it."
+                                          "\n\nWine is running on the Wine prefix " +
+                                          prefix))
+            << run.messages;
+        EXPECT_EQ(fs::exists(machine.prefix() + "/system.reg") && Hive().HasKey(kUninstallKey),
+                  retry);
     }
 }
 

@@ -16,8 +16,10 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 #define IDOK 1
 #define IDCANCEL 2
+#define IDRETRY 4
 
 #define MB_OK 0x00000000L
+#define MB_RETRYCANCEL 0x00000005L
 
 // Runs the dialog of template `templateName` modally and returns the value given to EndDialog,
 // or -1 when the dialog can't be created (no template, no terminal).
@@ -33,5 +35,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect);
 HWND GetDesktopWindow();
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 
-// Shows text with caption and an OK button; returns IDOK once it is closed.
+// Shows text with caption and an OK button; returns IDOK once it is closed. With MB_RETRYCANCEL
+// the buttons are Retry and Cancel, and it gives IDRETRY or IDCANCEL (Escape, the close box, or
+// no screen to ask on).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

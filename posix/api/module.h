@@ -27,6 +27,12 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 // The host's id of this process.
 DWORD GetCurrentProcessId();
 
+// The variable's value from the host's environment, with its terminator, into buffer; gives its
+// length, or the size it needs (terminator counted) when size is too small, or 0 with
+// ERROR_ENVVAR_NOT_FOUND when it is not set.
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+#define ERROR_ENVVAR_NOT_FOUND 203L
+
 #define SYNCHRONIZE 0x00100000L
 
 // A handle on the process of that id while it runs (close it with CloseHandle); null with

@@ -28,6 +28,9 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 
+// Suspends the calling thread for at least milliseconds.
+void Sleep(DWORD milliseconds);
+
 void InitializeConditionVariable(PCONDITION_VARIABLE variable);
 // Leaves section, sleeps until woken (spurious wakes happen, as on Windows) and enters it again.
 // Only INFINITE is supported: any other time gives FALSE with ERROR_NOT_SUPPORTED at once.

@@ -126,13 +126,14 @@ bool CanShow() {
 }
 
 INT_PTR CALLBACK MessageBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL))
-        EndDialog(window, IDOK);
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL || wParam == IDRETRY))
+        EndDialog(window, INT_PTR(wParam));
     return FALSE;
 }
 
-// A message box is a dialog of its own: the text above a centred OK button.
-DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& caption) {
+// A message box is a dialog of its own: the text above a centred OK button, or Retry and Cancel.
+DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& caption,
+                              bool retryCancel) {
     int textWidth = 0;
     int lines = 1;
     int current = 0;
@@ -153,9 +154,21 @@ DialogLayout MessageBoxLayout(const std::u32string& text, const std::u32string& 
     layout.controls.push_back(
         ControlLayout{-1, "STATIC", SS_LEFT, text, 8, 8, textWidth * 4, lines * 8});
     int buttonCells = 8;
-    layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, U"OK",
-                                            (cells - buttonCells) / 2 * 4, (lines + 2) * 8,
-                                            buttonCells * 4, 8});
+    if (!retryCancel) {
+        layout.controls.push_back(ControlLayout{IDOK, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP,
+                                                U"OK", (cells - buttonCells) / 2 * 4,
+                                                (lines + 2) * 8, buttonCells * 4, 8});
+        return layout;
+    }
+    cells = std::max(cells, 2 * buttonCells + 6);
+    layout.cx = cells * 4;
+    int left = (cells - 2 * buttonCells - 2) / 2;
+    layout.controls.push_back(ControlLayout{IDRETRY, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP,
+                                            U"Retry", left * 4, (lines + 2) * 8, buttonCells * 4,
+                                            8});
+    layout.controls.push_back(ControlLayout{IDCANCEL, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP,
+                                            U"Cancel", (left + buttonCells + 2) * 4,
+                                            (lines + 2) * 8, buttonCells * 4, 8});
     return layout;
 }
 
@@ -279,7 +292,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     return TRUE;
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    bool retryCancel = (type & 0xF) == MB_RETRYCANCEL;
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     std::u32string chars = AnsiToChars(shownText, strlen(shownText));
@@ -289,10 +303,10 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     if (!onScreen || Driven())
         fprintf(stderr, "%s: %s\n", CharsToUtf8(captionChars).c_str(), CharsToUtf8(chars).c_str());
     if (!onScreen)
-        return IDOK;
-    OpenDialog dialog{DialogModel(MessageBoxLayout(chars, captionChars)), MessageBoxProcedure,
-                      true};
+        return retryCancel ? IDCANCEL : IDOK;
+    OpenDialog dialog{DialogModel(MessageBoxLayout(chars, captionChars, retryCancel)),
+                      MessageBoxProcedure, true};
     FitToDesktop(dialog.model);
-    RunModal(dialog, 0);
-    return IDOK;
+    INT_PTR answer = RunModal(dialog, 0);
+    return retryCancel ? (answer == IDRETRY ? IDRETRY : IDCANCEL) : IDOK;
 }

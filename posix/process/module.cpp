@@ -44,6 +44,19 @@ DWORD GetCurrentProcessId() {
     return DWORD(getpid());
 }
 
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+    const char* value = name != nullptr ? getenv(name) : nullptr;
+    if (value == nullptr) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    DWORD length = DWORD(strlen(value));
+    if (buffer == nullptr || size <= length)
+        return length + 1;
+    memcpy(buffer, value, length + 1);
+    return length;
+}
+
 HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
     if (desiredAccess != SYNCHRONIZE) {
         SetLastError(ERROR_NOT_SUPPORTED);

@@ -1,6 +1,8 @@
 #include "posix/api/threads.h"
 
+#include <errno.h>
 #include <sched.h>
+#include <time.h>
 
 #include <new>
 #include <system_error>
@@ -60,6 +62,12 @@ void LeaveCriticalSection(LPCRITICAL_SECTION section) {
 
 void InitializeConditionVariable(PCONDITION_VARIABLE variable) {
     pthread_cond_init(&variable->condition, nullptr);
+}
+
+void Sleep(DWORD milliseconds) {
+    struct timespec wait = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 BOOL SleepConditionVariableCS(PCONDITION_VARIABLE variable, LPCRITICAL_SECTION section,

@@ -98,12 +98,17 @@ LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistry
     if (!lock.held())
         return ERROR_ACCESS_DENIED;
     if (WineServerRunning(prefix)) {
-        fprintf(stderr,
+        // Once a run: a caller that waits for the server tries again and again.
+        static bool told = false;
+        if (!told)
+            fprintf(
+                stderr,
                 "Wine is running on the prefix %s, and would write its own registry over %s/"
                 "system.reg when it ends.\nNothing was written to the registry. Wait until Wine "
                 "has ended (or end it with \"wineserver -k\"), then run the installer or "
                 "uninstaller again.\n",
                 prefix.c_str(), prefix.c_str());
+        told = true;
         return ERROR_SHARING_VIOLATION;
     }
     std::string path = HivePath(prefix);
