@@ -306,7 +306,9 @@ TEST(SampleInstallerRun, NothingIsWrittenWithoutAnAnswer) {
         {"no terminal and no driver: the licence was never shown",
          false,
          {},
-         std::string(kError) + ": " + kNoDialogMessage + "\n",
+         std::string("There is no terminal to show the dialogs in: run the program in one, or "
+                     "with /S to run it without dialogs.\n") +
+             kError + ": " + kNoDialogMessage + "\n",
          3},
         {"the licence left unanswered",
          true,

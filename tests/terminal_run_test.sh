@@ -215,6 +215,16 @@ done
 
 # The licence is seen whole at 80 x 24, its frame's top left corner in the screen's.
 prefix="$work/prefix"
+# Standard input and output elsewhere (a file, /dev/null), as under a pipe: the dialogs are drawn
+# on the process's terminal, as dialog(1) draws them.
+tmux -L "$server" kill-session -t run 2>/dev/null || true
+rm -f "$work/exit"
+tmux -L "$server" -f /dev/null new-session -d -s run -x 100 -y 34 \
+  "cd '$work' && WINEPREFIX='$work/redirected' TERM=screen LANG=C.UTF-8 '$installer' </dev/null >'$work/redirected.out' 2>&1; echo \$? > '$work/exit'; sleep 2"
+wait_for "End User License Agreement"
+keys Escape
+wait_exit 2
+
 start "$prefix" 80 24
 wait_for_at 1 "┌─ End User License Agreement" 0
 expect_screen "[>Accept<]"

@@ -361,6 +361,50 @@ public:
     }
 };
 
+// No terminal at all but a display, as from a file manager: the program runs itself again in a
+// terminal window and ends with the code of that run, even from an emulator that returns at once.
+// Without one that can start, it says that a terminal or /S is needed.
+TEST_F(Unattended, WithoutATerminalRunsInATerminalWindow) {
+    TempDir bin;
+    const std::string called = bin.path() + "/called";
+    struct {
+        const char* what;
+        const char* emulator; // the script's body
+        std::string program;
+        int exitCode;
+        const char* says;
+    } const cases[] = {
+        {"the installer in a window, with no terminal there either",
+         "[ \"$1\" = -e ] && shift\n(\"$@\") </dev/null >/dev/null 2>&1 &\nexit 0\n",
+         TRAWLIX_SAMPLE_INSTALLER, 3, ""},
+        {"the uninstaller in a window", "[ \"$1\" = -e ] && shift\nexec \"$@\"\n",
+         TRAWLIX_UNINSTALLER, 0, ""},
+        {"an emulator that can't start", "exit 1\n", TRAWLIX_SAMPLE_INSTALLER, 3,
+         "There is no terminal to show the dialogs in: run the program in one, or with /S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(called);
+        std::ofstream(bin.path() + "/x-terminal-emulator")
+            << "#!/bin/sh\necho \"$@\" >'" << called << "'\n"
+            << c.emulator;
+        chmod((bin.path() + "/x-terminal-emulator").c_str(), 0755);
+        CommandResult run = RunCommand(
+            {"/usr/bin/env", "DISPLAY=:97", "PATH=" + bin.path() + ":/usr/bin:/bin", c.program});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        EXPECT_TRUE(Has(run.errors, c.says)) << run.errors;
+        EXPECT_EQ(Text(called).compare(0, 14, "-e /bin/sh -c "), 0) << Text(called);
+        EXPECT_TRUE(Has(Text(called), c.program)) << Text(called);
+    }
+    // /S needs no window.
+    fs::remove(called);
+    CommandResult silent =
+        RunCommand({"/usr/bin/env", "DISPLAY=:97", "PATH=" + bin.path() + ":/usr/bin:/bin",
+                    TRAWLIX_SAMPLE_INSTALLER, "/S"});
+    EXPECT_EQ(silent.exitCode, 0) << silent.errors;
+    EXPECT_FALSE(fs::exists(called));
+}
+
 // Wine running on the prefix holds the registry: a silent run waits for it to end, then writes
 // the entry and succeeds; it never says it installed with the entry missing.
 TEST_F(Unattended, ASilentRunWaitsForWineToLetGoOfTheRegistry) {

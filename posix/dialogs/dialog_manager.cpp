@@ -200,8 +200,16 @@ void Deliver(OpenDialog& dialog, const Input& input) {
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC dialogProc,
                         LPARAM initParam) {
-    if (dialogProc == nullptr || !CanShow())
+    if (dialogProc == nullptr)
         return -1;
+    if (!CanShow()) {
+        static bool told = false;
+        if (!told)
+            fprintf(stderr, "There is no terminal to show the dialogs in: run the program in "
+                            "one, or with /S to run it without dialogs.\n");
+        told = true;
+        return -1;
+    }
     std::optional<DialogLayout> layout = LoadDialogLayout(instance, templateName);
     if (!layout)
         return -1;

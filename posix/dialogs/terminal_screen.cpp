@@ -122,10 +122,26 @@ bool CanAddressCells() {
     return move != nullptr && move != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0;
 }
 
+// The process's terminal when standard input or output is not it (a pipe, a file, /dev/null):
+// the dialogs are drawn there, as dialog(1) draws them.
+FILE* controllingTerminal = nullptr;
+
+bool StandardStreamsAreTerminal() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+FILE* Output() {
+    return StandardStreamsAreTerminal() ? stdout : controllingTerminal;
+}
+
 } // namespace
 
 bool Available() {
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (StandardStreamsAreTerminal())
+        return true;
+    if (controllingTerminal == nullptr)
+        controllingTerminal = fopen("/dev/tty", "r+e");
+    return controllingTerminal != nullptr;
 }
 
 bool Open() {
@@ -134,7 +150,9 @@ bool Open() {
     if (screen == nullptr) {
         setlocale(LC_CTYPE, "");
         set_escdelay(25);
-        screen = newterm(nullptr, stdout, stdin);
+        if (!Available())
+            return false;
+        screen = newterm(nullptr, Output(), StandardStreamsAreTerminal() ? stdin : Output());
         if (screen == nullptr)
             return false;
         set_term(screen);
@@ -156,7 +174,7 @@ bool Open() {
         reset_prog_mode();
         // The window may have been resized while the shell had the terminal.
         winsize size;
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        if (ioctl(fileno(Output()), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
             (size.ws_row != LINES || size.ws_col != COLS))
             resizeterm(size.ws_row, size.ws_col);
         refresh();

@@ -12,7 +12,7 @@
 
 namespace terminal_screen {
 
-// Standard input and output are both a terminal.
+// Standard input and output are both a terminal, or the process has one (/dev/tty) to draw on.
 bool Available();
 
 // Takes the terminal over (again); false when ncurses can't use it.

@@ -6,6 +6,7 @@
 #include "posix/api/module.h"
 #include "posix/dialogs/terminal_screen.h"
 #include "posix/machine/prefix.h"
+#include "posix/start/terminal_window.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ std::string CommandLineOf(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    int windowCode;
+    if (WantsTerminalWindow(argc, argv) && RunInTerminalWindow(argc, argv, &windowCode))
+        return windowCode;
     PrepareProcessHeap();
     // A machine that can't be set up is told as what it is, before the program runs and with
     // nothing made on it, instead of ending later in a message about something else.

@@ -27,6 +27,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     if (child == 0) {
         // An alarm outlives exec: a command that hangs is killed and fails its test.
         alarm(120);
+        // Away from the terminal and the display of whoever runs the tests, so a run without
+        // either behaves alike for all of them.
+        setsid();
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);

@@ -21,6 +21,11 @@ pid_t StartChild(const ChildRun& run, const std::string& errorsPath) {
     pid_t child = fork();
     if (child == 0) {
         alarm(kChildSeconds);
+        // Away from the terminal and the display of whoever runs the tests, so a run without
+        // either behaves alike for all of them.
+        setsid();
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(errors, STDERR_FILENO);
         int nothing = open("/dev/null", O_RDONLY);
