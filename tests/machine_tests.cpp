@@ -112,7 +112,7 @@ TEST(MachineThatCannotBeSetUp, IsToldByTheUninstallerAsItsOwnRefusal) {
     std::map<std::string, TreeEntry> before = SnapshotTree(root);
     CommandResult run = RunCommand({"/usr/bin/env", "WINEPREFIX=" + root + "/plain-file",
                                     "HOME=" + root, TRAWLIX_UNINSTALLER});
-    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
     EXPECT_EQ(run.errors, "Trawlix uninstall: The Wine prefix " + root +
                               "/plain-file is not a folder.\nNothing was removed.\n");
     EXPECT_EQ(TreeChanges(before, SnapshotTree(root), [](const std::string&) { return false; }),
