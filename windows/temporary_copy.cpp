@@ -29,6 +29,11 @@ bool RunTemporaryCopy(const char* installDir, const std::string& copyArguments, 
         std::string("\"") + copy + "\" " + copyArguments + " /from=" + installDir;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    // A silent removal tells what it kept on stderr: the copy writes to this program's streams.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started = {};
     if (!CreateProcessA(copy, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, temp, &startup,
                         &started)) {

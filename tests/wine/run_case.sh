@@ -558,6 +558,19 @@ case_silent_install_and_removal() {
     expect_copy_removed_at_boot
 }
 
+# A silent removal that keeps a file of the user's names it on stderr, through the temporary copy.
+case_silent_removal_keeps() {
+    run_silent "$TRAWLIX_INSTALLER" /S
+    expect_exit 0
+    echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
+    run_silent 'C:\Trawlix\uninstall.exe' /S
+    expect_exit 0
+    expect_output 'C:\Trawlix\notes.txt'
+    expect_only "$drive_c/Trawlix" notes.txt
+    wineserver -w
+    ! has_uninstall_entry || fail "the uninstall entry is still there"
+}
+
 # The exit codes a script sees of runs that fail: a bad switch (with the usage, in a box without
 # /S), a link folder that can't be written (named, and the entry still written).
 case_silent_failures() {
