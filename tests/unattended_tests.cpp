@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/product_files.h"
-#include "desktop/link_table.h"
-#include "desktop/registry_entries.h"
+#include "shell_and_registry/link_table.h"
+#include "shell_and_registry/registry_entries.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/registry/wine_server.h"
 #include "common/windows_api.h"
