@@ -112,7 +112,7 @@ for run_term in xterm-256color screen linux vt100; do
     keys Up
     wait_for "╔"
     keys -H $bytes
-    wait_exit
+    wait_exit 2
     [ -z "$(find "$work/keys/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "$run_term: wrote files"; exit 1; }
   done
 done
@@ -139,7 +139,7 @@ while read -r run_term cols rows line col options_line options_col; do
   expect_screen "[>Install<]"
   expect_screen "[ Help ]"
   keys Escape
-  wait_exit
+  wait_exit 2
 done <<'EOF_SIZES'
 xterm-256color 80 24 1 0 1 14
 screen 80 24 1 0 1 14
@@ -169,7 +169,7 @@ while read -r run_term run_no_color grey; do
     grep -qF "[$grey" "$work/colours.screen" || { echo "$run_term: not grey"; exit 1; }
   fi
   keys Escape
-  wait_exit
+  wait_exit 2
 done <<'EOF_COLOURS'
 xterm-256color - 48;5;252m
 xterm-256color 1 none
@@ -182,7 +182,7 @@ echo "the dialogs are grey where the terminal has colours and NO_COLOR is not se
 
 # A terminal that can't address its cursor is refused, and nothing is drawn on it.
 run_term=dumb start "$work/dumb"
-for _ in $(seq 150); do [ -s "$work/exit" ] && break; sleep 0.1; done
+wait_exit 3
 grep -qF "could not show its dialogs" "$work/stderr" || { echo "dumb: no refusal"; cat "$work/stderr"; exit 1; }
 ! screen | grep -qF "End User License" || { echo "dumb: a dialog was drawn"; exit 1; }
 [ -z "$(find "$work/dumb/drive_c" -mindepth 1 2>/dev/null)" ] || { echo "dumb: wrote files"; exit 1; }
