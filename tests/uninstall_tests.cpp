@@ -324,6 +324,64 @@ TEST_F(Uninstaller, RefusesPlacesThatAreNotAnInstallDirectory) {
     }
 }
 
+// An entry may spell a folder of the system or of its users in any way Windows reads as that
+// folder: each is refused as the folder itself, and nothing there, nor the entry, is touched.
+TEST_F(Uninstaller, RefusesEverySpellingOfTheSystemsAndTheUsersFolders) {
+    const std::string z = "Z:" + machine.prefix();
+    struct Case {
+        std::string entryDir; // as the uninstall entry's command spells its folder
+        const char* relative; // the folder it names, under drive_c
+        const char* why;
+    };
+    const char* const kWindows = "it is the Windows folder or lies in it";
+    const char* const kShared = "it holds files of the system or of other users";
+    const Case cases[] = {
+        {"C:\\\\windows", "windows", kWindows},
+        {"C:\\windows\\\\System32", "windows/system32", kWindows},
+        {"C:\\windows.", "windows", kWindows},
+        {"C:\\windows ", "windows", kWindows},
+        {"C:\\WINDOWS\\system32. .", "windows/system32", kWindows},
+        {"c:\\users\\\\tester", "users/tester", "it is your profile folder"},
+        {"C:\\Users\\Tester\\.", "users/tester", "it is not a full path of a folder"},
+        {"C:\\users", "users", kShared},
+        {"C:\\users\\other", "users/other", kShared},
+        {"C:\\users\\Public", "users/Public", kShared},
+        {"C:\\users\\tester\\Desktop", "users/tester/Desktop", kShared},
+        {"C:\\users\\tester\\AppData\\Roaming", "users/tester/AppData/Roaming", kShared},
+        {z + "/drive_c", "", "it is the root of a drive"},
+        {z + "/drive_c/windows", "windows", kWindows},
+        {z + "/DRIVE_C/users/tester", "users/tester", "it is your profile folder"},
+        {z + "/dosdevices/c:", "", "it is not a full path of a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string spelled = c.entryDir;
+        for (char& ch : spelled)
+            ch = ch == '/' ? '\\' : ch;
+        SCOPED_TRACE(spelled);
+        fs::remove_all(machine.prefix());
+        std::string dir = machine.OnDriveC(c.relative);
+        fs::create_directories(dir);
+        std::string windowsDir = std::string("C:\\") + c.relative;
+        for (char& ch : windowsDir)
+            ch = ch == '/' ? '\\' : ch;
+        Install(windowsDir.c_str());
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+            RegisterUninstall(spelled.c_str());
+            return 0;
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.messages;
+        run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)},
+                        machine.home() + "/uninstall");
+        EXPECT_EQ(run.exitCode, kUninstallRefused);
+        EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider can't be removed from " +
+                                    spelled + ": " + c.why + ". Nothing was removed.\n");
+        for (const ProductFile& file : kProductFiles)
+            EXPECT_TRUE(fs::exists(dir + "/" + file.name)) << file.name;
+        EXPECT_TRUE(fs::exists(LinkPath(kLinkTable[0])));
+        EXPECT_TRUE(EntryPresent());
+    }
+}
+
 // As when a Wine server holds the prefix's registry: the entry stays, and the notice says why.
 TEST_F(Uninstaller, AnEntryThatCannotBeRemovedIsNamedAndMakesTheRunPartial) {
     Install();

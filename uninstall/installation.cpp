@@ -3,7 +3,10 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/product_files.h"
+#include "common/windows_names.h"
 #include "common/windows_api.h"
 #include "shell_and_registry/registry_entries.h"
 #include "shell_and_registry/shortcuts.h"
@@ -68,17 +71,70 @@ bool EntryCommand(PathBuffer command) {
     return true;
 }
 
-// A "." or ".." component would let a path name another folder than it spells.
-bool HasDotComponent(const char* path) {
-    for (const char* start = path;; ++start) {
-        const char* end = strchr(start, '\\');
-        size_t length = end != nullptr ? size_t(end - start) : strlen(start);
-        if ((length == 1 || length == 2) && strncmp(start, "..", length) == 0)
-            return true;
-        if (end == nullptr)
+// The path as Windows reads it: "/" as "\", empty components folded, the trailing dots and blanks
+// Windows drops taken off each component, the drive letter in upper case. False for anything but
+// a full path on a drive, and for a "." or ".." component or a name Windows refuses, which could
+// let the path name another folder than it spells.
+bool TextualForm(const char* path, PathBuffer form) {
+    if (!isalpha((unsigned char)path[0]) || path[1] != ':' ||
+        (path[2] != '\0' && path[2] != '\\' && path[2] != '/'))
+        return false;
+    std::string text = {char(toupper((unsigned char)path[0])), ':'};
+    for (const char* start = path + 2; *start != '\0';) {
+        start += strspn(start, "\\/");
+        size_t length = strcspn(start, "\\/");
+        if (length == 0)
+            break;
+        std::string component(start, length);
+        start += length;
+        if (component == "." || component == "..")
             return false;
-        start = end;
+        while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+            component.pop_back();
+        if (!IsWindowsFileName(component.c_str(), component.size()))
+            return false;
+        text += "\\" + component;
     }
+    if (text.size() == 2)
+        text += '\\';
+    return CopyPath(form, text.c_str());
+}
+
+// The one name of the folder at path: when it is there, the name Windows gives what it opens, so
+// that a link or another drive's way to it ends at the folder itself; else its textual form.
+bool CanonicalForm(const char* path, PathBuffer form) {
+    if (!TextualForm(path, form))
+        return false;
+    HANDLE folder = CreateFileA(form, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return true;
+    char final[MAX_PATH + 8];
+    DWORD length = GetFinalPathNameByHandleA(folder, final, sizeof final,
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(folder);
+    const char* name = strncmp(final, "\\\\?\\", 4) == 0 ? final + 4 : final;
+    PathBuffer resolved;
+    if (length > 0 && length < sizeof final && TextualForm(name, resolved))
+        CopyPath(form, resolved);
+    return true;
+}
+
+// The canonical form of one of the user's folders; false when there is none.
+bool CanonicalFolder(int folderId, PathBuffer form) {
+    PathBuffer path;
+    GetSpecialFolderPath(folderId, path);
+    return path[0] != '\0' && CanonicalForm(path, form);
+}
+
+bool CanonicalWindowsFolder(PathBuffer form) {
+    PathBuffer path;
+    UINT length = GetWindowsDirectoryA(path, MAX_PATH);
+    return length > 0 && length < MAX_PATH && CanonicalForm(path, form);
+}
+
+bool SameOrHolds(const char* folder, const char* path) {
+    return SameText(folder, path) || InDirectory(path, folder);
 }
 
 } // namespace
@@ -116,24 +172,32 @@ bool FindInstallation(const char* fromDir, Installation* found) {
 }
 
 Refusal RefusalFor(const char* dir) {
-    if (!isalpha((unsigned char)dir[0]) || dir[1] != ':')
+    PathBuffer form;
+    if (!CanonicalForm(dir, form))
         return Refusal::NotAFullPath;
-    if (dir[2] == '\0' || (dir[2] == '\\' && dir[3] == '\0'))
+    if (strlen(form) == 3)
         return Refusal::DriveRoot;
-    if (dir[2] != '\\' || strchr(dir, '/') != nullptr || HasDotComponent(dir))
-        return Refusal::NotAFullPath;
     PathBuffer windows;
-    UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        DropTrailingSeparators(windows);
-        if (SameText(dir, windows) || InDirectory(dir, windows))
-            return Refusal::WindowsFolder;
-    }
+    bool hasWindows = CanonicalWindowsFolder(windows);
+    if (hasWindows && SameOrHolds(windows, form))
+        return Refusal::WindowsFolder;
     PathBuffer profile;
-    GetSpecialFolderPath(CSIDL_PROFILE, profile);
-    DropTrailingSeparators(profile);
-    if (profile[0] != '\0' && SameText(dir, profile))
+    bool hasProfile = CanonicalFolder(CSIDL_PROFILE, profile);
+    if (hasProfile && SameText(form, profile))
         return Refusal::UserProfile;
+    // The folder of the profiles, and every profile in it, another user's or the shared one.
+    PathBuffer parent;
+    PathBuffer profiles;
+    if (hasProfile && ParentOf(profile, profiles) && strlen(profiles) > 3 &&
+        (SameText(form, profiles) || (ParentOf(form, parent) && SameText(parent, profiles))))
+        return Refusal::SharedFolder;
+    if (hasWindows && InDirectory(windows, form))
+        return Refusal::SharedFolder;
+    for (int folderId : {CSIDL_PROFILE, CSIDL_DESKTOP, CSIDL_STARTMENU, CSIDL_PROGRAMS}) {
+        PathBuffer folder;
+        if (CanonicalFolder(folderId, folder) && SameOrHolds(form, folder))
+            return Refusal::SharedFolder;
+    }
     return Refusal::None;
 }
 

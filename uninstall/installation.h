@@ -15,10 +15,13 @@ struct Installation {
 // the uninstall entry's command names. False when none gives one that fits.
 bool FindInstallation(const char* fromDir, Installation* found);
 
-enum class Refusal { None, NotAFullPath, DriveRoot, WindowsFolder, UserProfile };
+enum class Refusal { None, NotAFullPath, DriveRoot, WindowsFolder, UserProfile, SharedFolder };
 
 // Why dir is no place to remove anything from: a path that is not a full one, a drive root, the
-// Windows folder or anything in it, the user's profile folder itself.
+// Windows folder or anything in it, the user's profile folder, or a folder that holds files of
+// the system or of other users (the folder of the profiles, any profile in it, and each folder
+// that holds the Windows folder or one of the user's). Each is compared by its one name however
+// the path spells it: as Windows reads the path, then as Windows names the folder it opens.
 Refusal RefusalFor(const char* dir);
 
 enum class FileState { Missing, Changed, AsInstalled };

@@ -56,6 +56,8 @@ const char* WhyRefused(Refusal refusal) {
         return "it is the Windows folder or lies in it";
     case Refusal::UserProfile:
         return "it is your profile folder";
+    case Refusal::SharedFolder:
+        return "it holds files of the system or of other users";
     case Refusal::None:
         break;
     }

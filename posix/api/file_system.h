@@ -17,6 +17,7 @@ FILE* OpenStream(const char* path, const char* mode);
 #define CREATE_NEW 1
 #define OPEN_EXISTING 3
 #define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
@@ -26,12 +27,20 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 // makes a new file and fails with ERROR_FILE_EXISTS when the name is taken, by a link too: a link
 // is never followed. OPEN_EXISTING with FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without
 // emptying it, or a link itself (its handle takes no writes); anything else of that name, a
-// directory or a FIFO, gives ERROR_ACCESS_DENIED without being opened. Close the handle with
+// directory or a FIFO, gives ERROR_ACCESS_DENIED without being opened. No access with
+// OPEN_EXISTING and FILE_FLAG_BACKUP_SEMANTICS opens a file or a directory (links followed) only
+// to ask what it is, as GetFinalPathNameByHandleA does. Close the handle with
 // CloseHandle, which reports a failure to close (a full disk found then) as Windows does.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 
+#define FILE_NAME_NORMALIZED 0x0
+#define VOLUME_NAME_DOS 0x0
+// The full path of what the handle opened, with every link resolved, on the drive whose folder
+// holds it most closely, behind \\?\: the one name of a file however it was reached. Only
+// FILE_NAME_NORMALIZED | VOLUME_NAME_DOS; gives the length, or the size needed with the NUL.
+DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 // The file's length: its low 32 bits, the high ones in *fileSizeHigh unless it is null.
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 

@@ -165,7 +165,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     bool createNew = desiredAccess == GENERIC_WRITE && creationDisposition == CREATE_NEW;
     bool openExisting = desiredAccess == GENERIC_WRITE && creationDisposition == OPEN_EXISTING &&
                         (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-    if (templateFile != nullptr || !(forReading || createNew || openExisting)) {
+    bool toAskAbout = desiredAccess == 0 && creationDisposition == OPEN_EXISTING &&
+                      flagsAndAttributes == FILE_FLAG_BACKUP_SEMANTICS;
+    if (templateFile != nullptr || !(forReading || createNew || openExisting || toAskAbout)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
@@ -176,6 +178,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         return OpenExistingForReading(host);
     if (openExisting)
         return OpenExistingForWriting(host);
+    if (toAskAbout) {
+        int descriptor = open(host.c_str(), O_PATH | O_CLOEXEC);
+        if (descriptor < 0) {
+            SetLastError(WindowsErrorOf(errno));
+            return INVALID_HANDLE_VALUE;
+        }
+        return HandleOf(descriptor);
+    }
     int descriptor = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : WindowsErrorOf(errno));
@@ -183,6 +193,27 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     }
     NoteEntryChanged(host, true);
     return HandleOf(descriptor);
+}
+
+DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags) {
+    FileHandle* handle = FileHandleOf(file);
+    if (handle == nullptr || handle->descriptor() < 0 || flags != 0) {
+        SetLastError(flags != 0 ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    char host[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(handle->descriptor());
+    ssize_t length = readlink(link.c_str(), host, sizeof host - 1);
+    if (length <= 0) {
+        SetLastError(length < 0 ? WindowsErrorOf(errno) : ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    host[length] = '\0';
+    std::string full = "\\\\?\\" + Utf8ToAnsi(WindowsPathOf(host));
+    if (full.size() + 1 > size)
+        return DWORD(full.size() + 1);
+    memcpy(path, full.c_str(), full.size() + 1);
+    return DWORD(full.size());
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
