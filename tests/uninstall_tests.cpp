@@ -61,35 +61,43 @@ protected:
         ASSERT_EQ(run.exitCode, 0) << run.messages;
     }
 
-    // Runs the uninstaller as the file at windowsPath (which need not exist) with the user's
-    // steps; the texts it showed land in seen.
-    RunResult Uninstall(const std::vector<ScriptedUser::Step>& steps,
-                        const std::string& hostProgram = "") {
+    // The uninstaller as the file at hostProgram (which need not exist; by default the installed
+    // one) with the user's steps; the texts it showed land in the file seenPath.
+    ChildRun UninstallRun(const std::vector<ScriptedUser::Step>& steps,
+                          const std::string& hostProgram = "",
+                          const std::string& seenName = "seen") {
         std::string program =
             hostProgram.empty() ? machine.OnDriveC("Trawlix/uninstall.exe") : hostProgram;
-        std::string seenPath = machine.home() + "/seen";
-        return RunInChild(program, machine.prefix(), [&] {
-            ScriptedUser user;
-            Seen seen;
-            for (const ScriptedUser::Step& step : steps)
-                user.Then(kTitle, [&, step](TestDialog& dialog) {
-                    if (!dialog.isMessageBox() && seen.question.empty() && seen.summary.empty())
-                        seen.question = ControlText(dialog, IDC_CONFIRM_TEXT);
-                    else if (!dialog.isMessageBox())
-                        seen = {seen.question, ControlText(dialog, IDC_DONE_TEXT),
-                                ControlText(dialog, IDC_KEPT_LIST)};
-                    step(dialog);
-                });
-            user.Install();
-            int code = UninstallDriver(GetModuleHandleA(nullptr), nullptr);
-            std::ofstream out(seenPath);
-            out << seen.question << '\0' << seen.summary << '\0' << seen.list;
-            return code;
-        });
+        std::string seenPath = machine.home() + "/" + seenName;
+        return {program, machine.prefix(), [steps, seenPath] {
+                    ScriptedUser user;
+                    Seen seen;
+                    for (const ScriptedUser::Step& step : steps)
+                        user.Then(kTitle, [&, step](TestDialog& dialog) {
+                            if (!dialog.isMessageBox() && seen.question.empty() &&
+                                seen.summary.empty())
+                                seen.question = ControlText(dialog, IDC_CONFIRM_TEXT);
+                            else if (!dialog.isMessageBox())
+                                seen = {seen.question, ControlText(dialog, IDC_DONE_TEXT),
+                                        ControlText(dialog, IDC_KEPT_LIST)};
+                            step(dialog);
+                        });
+                    user.Install();
+                    int code = UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+                    std::ofstream out(seenPath);
+                    out << seen.question << '\0' << seen.summary << '\0' << seen.list;
+                    return code;
+                }};
     }
 
-    Seen LastSeen() {
-        std::ifstream in(machine.home() + "/seen");
+    RunResult Uninstall(const std::vector<ScriptedUser::Step>& steps,
+                        const std::string& hostProgram = "") {
+        ChildRun run = UninstallRun(steps, hostProgram);
+        return RunInChild(run.installerPath, run.prefix, run.body);
+    }
+
+    Seen LastSeen(const std::string& seenName = "seen") {
+        std::ifstream in(machine.home() + "/" + seenName);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Seen seen;
         size_t first = text.find('\0');
@@ -269,6 +277,30 @@ TEST_F(Uninstaller, FilesRemovedByHandLeaveOnlyTheEntryToRemove) {
     run = Uninstall({}, machine.home() + "/uninstall");
     EXPECT_EQ(run.exitCode, kUninstallDone);
     EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed.\n");
+}
+
+// Two uninstallers answered Yes at the same moment, one started from the installation and one
+// through the entry: whichever removes a thing first, the other finds it gone, and that is no
+// failure. Every round ends with nothing of Trawlix left and nothing reported.
+TEST_F(Uninstaller, TwoAtOnceBothEndRemovedWithNothingToReport) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Install();
+        std::vector<ChildRun> runs = {
+            UninstallRun({Press(DialogKey::Enter), Press(DialogKey::Enter)}, "", "seen0"),
+            UninstallRun({Press(DialogKey::Enter), Press(DialogKey::Enter)},
+                         machine.home() + "/uninstall", "seen1")};
+        std::vector<RunResult> results = RunInChildrenAtOnce(runs);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(results[i].exitCode, kUninstallDone) << results[i].messages;
+            std::string list = LastSeen("seen" + std::to_string(i)).list;
+            EXPECT_TRUE(list.empty() || list == "Nothing was kept.") << list;
+            EXPECT_EQ(results[i].messages.find("could not"), std::string::npos)
+                << results[i].messages;
+        }
+        EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+        EXPECT_FALSE(EntryPresent());
+    }
 }
 
 // The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.

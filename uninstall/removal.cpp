@@ -29,7 +29,9 @@ bool Find(const char* path, WIN32_FIND_DATAA* found) {
 }
 
 // A file the program that started this one runs from (the installed uninstaller, which waits for
-// its temporary copy) can't be deleted on Windows, but it can be moved out of the way.
+// its temporary copy) can't be deleted on Windows, but it can be moved out of the way. What is gone
+// counts as removed, whoever removed it: another uninstaller running at the same time may have
+// been first, between finding the file and deleting it.
 bool Delete(const char* path, RemovalReport* report, bool running = false) {
     if (DeleteFileA(path))
         return true;
@@ -40,6 +42,9 @@ bool Delete(const char* path, RemovalReport* report, bool running = false) {
 #else
     (void)running;
 #endif
+    WIN32_FIND_DATAA found;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !Find(path, &found))
+        return true;
     AddLine(&report->failed, std::string(path) + ": " + ReasonOf(error));
     return false;
 }
@@ -100,7 +105,7 @@ bool Named(const std::string& named, const std::string& path) {
 void RemoveFolderIfEmpty(const char* folder, const std::string& alreadyNamed,
                          RemovalReport* report) {
     WIN32_FIND_DATAA found;
-    if (!Find(folder, &found) || RemoveDirectoryA(folder))
+    if (!Find(folder, &found) || RemoveDirectoryA(folder) || !Find(folder, &found))
         return;
     std::string left;
     // What a pattern does not match ("." names) still keeps the folder, which is then named.
@@ -136,7 +141,10 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
             !Find(linkPath, &found))
             continue;
         PathBuffer target;
-        if (!comReady || !LinkTarget(linkPath, target))
+        bool read = comReady && LinkTarget(linkPath, target);
+        if (!read && !Find(linkPath, &found))
+            continue;
+        if (!read)
             AddLine(&report->kept, std::string(linkPath) + " (not a link this uninstaller made)");
         else if (!InDirectory(target, dir))
             AddLine(&report->kept, std::string(linkPath) + " (it points to " + target + ")");

@@ -37,15 +37,13 @@ bool EndsInSeparator(const char* path) {
     return length > 0 && (path[length - 1] == '\\' || path[length - 1] == '/');
 }
 
-void Describe(const std::string& host, const char* name, WIN32_FIND_DATAA* found) {
+// From the one stat of the entry: one taken again could find it gone, or another file there.
+void Describe(const struct stat& info, const char* name, WIN32_FIND_DATAA* found) {
     memset(found, 0, sizeof *found);
-    struct stat info;
-    if (stat(host.c_str(), &info) == 0) {
-        found->dwFileAttributes =
-            S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-        found->nFileSizeLow = DWORD(uint64_t(info.st_size));
-        found->nFileSizeHigh = DWORD(uint64_t(info.st_size) >> 32);
-    }
+    found->dwFileAttributes =
+        S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    found->nFileSizeLow = DWORD(uint64_t(info.st_size));
+    found->nFileSizeHigh = DWORD(uint64_t(info.st_size) >> 32);
     strncpy(found->cFileName, Utf8ToAnsi(name).c_str(), MAX_PATH - 1);
 }
 
@@ -280,7 +278,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        Describe(host, host.substr(host.find_last_of('/') + 1).c_str(), findData);
+        Describe(info, host.substr(host.find_last_of('/') + 1).c_str(), findData);
         return new FindHandle;
     }
     std::string hostParent;
@@ -295,10 +293,14 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
     std::u32string wanted = AnsiToChars(pattern);
     while (const dirent* entry = readdir(listing)) {
         std::string entryName = entry->d_name;
+        struct stat info;
         if (entryName != "." && entryName != ".." &&
-            MatchesWindowsPattern(wanted, Utf8ToChars(entryName))) {
+            MatchesWindowsPattern(wanted, Utf8ToChars(entryName)) &&
+            // A link to nothing is still an entry; one gone since the listing is none.
+            (stat((hostParent + "/" + entryName).c_str(), &info) == 0 ||
+             lstat((hostParent + "/" + entryName).c_str(), &info) == 0)) {
             matches.emplace_back();
-            Describe(hostParent + "/" + entry->d_name, entry->d_name, &matches.back());
+            Describe(info, entry->d_name, &matches.back());
         }
     }
     closedir(listing);
