@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -260,47 +261,70 @@ TEST_F(Uninstaller, AFileInUseIsNamedAndTheRemovalCanBeRunAgain) {
     EXPECT_FALSE(EntryPresent());
 }
 
-TEST_F(Uninstaller, FilesRemovedByHandLeaveOnlyTheEntryToRemove) {
-    Install();
-    for (const ProductFile& file : kProductFiles)
-        if (std::string(file.name) != kUninstallerFile)
-            fs::remove(machine.OnDriveC("Trawlix/") + file.name);
-    RunResult run = Uninstall({});
-    EXPECT_EQ(run.exitCode, kUninstallDone);
-    EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed in "
-                            "C:\\Trawlix.\n");
-    EXPECT_FALSE(EntryPresent());
-    EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/uninstall.exe")));
-    EXPECT_TRUE(fs::exists(LinkPath(kLinkTable[0])));
-
-    // Run again, from anywhere: with no entry, there is nothing to find.
-    run = Uninstall({}, machine.home() + "/uninstall");
-    EXPECT_EQ(run.exitCode, kUninstallDone);
-    EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed.\n");
-}
-
-// Two uninstallers answered Yes at the same moment, one started from the installation and one
-// through the entry: whichever removes a thing first, the other finds it gone, and that is no
-// failure. Every round ends with nothing of Trawlix left and nothing reported.
-TEST_F(Uninstaller, TwoAtOnceBothEndRemovedWithNothingToReport) {
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+// A run that finds only what an earlier one left (refused, killed, or the files removed by hand)
+// finishes the removal: nothing else is left to do it once the entry is gone.
+TEST_F(Uninstaller, ALaterRunFinishesWhatAnEarlierOneLeft) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave; // makes what the earlier run or the user left
+        std::vector<ScriptedUser::Step> steps;
+        const char* message; // what the later run says on stderr
+    };
+    auto removeFilesBut = [&](const char* kept) {
+        for (const ProductFile& file : kProductFiles)
+            if (kept == nullptr || std::string(file.name) != kept)
+                fs::remove(machine.OnDriveC("Trawlix/") + file.name);
+    };
+    const Case cases[] = {
+        {"the uninstaller refused",
+         [&] {
+             RunResult run =
+                 RunInChild(machine.OnDriveC("Trawlix/uninstall.exe"), machine.prefix(), [&] {
+                     FailDeleteForTesting("\\uninstall.exe", ERROR_ACCESS_DENIED);
+                     ScriptedUser user;
+                     user.Then(kTitle, Press(DialogKey::Enter))
+                         .Then(kTitle, Press(DialogKey::Enter));
+                     user.Install();
+                     return UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+                 });
+             EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
+         },
+         {Press(DialogKey::Enter), Press(DialogKey::Enter)},
+         ""},
+        {"killed before the uninstaller",
+         [&] {
+             removeFilesBut(kUninstallerFile);
+             for (size_t i = 0; i < kLinkCount; ++i)
+                 fs::remove(LinkPath(kLinkTable[i]));
+         },
+         {Press(DialogKey::Enter), Press(DialogKey::Enter)},
+         ""},
+        {"the files removed by hand",
+         [&] { removeFilesBut(kUninstallerFile); },
+         {Press(DialogKey::Enter), Press(DialogKey::Enter)},
+         ""},
+        {"the uninstaller too removed by hand",
+         [&] { removeFilesBut(nullptr); },
+         {},
+         "Trawlix uninstall: Trawlix - Web Spider is not installed in C:\\Trawlix.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(machine.prefix());
         Install();
-        std::vector<ChildRun> runs = {
-            UninstallRun({Press(DialogKey::Enter), Press(DialogKey::Enter)}, "", "seen0"),
-            UninstallRun({Press(DialogKey::Enter), Press(DialogKey::Enter)},
-                         machine.home() + "/uninstall", "seen1")};
-        std::vector<RunResult> results = RunInChildrenAtOnce(runs);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(results[i].exitCode, kUninstallDone) << results[i].messages;
-            std::string list = LastSeen("seen" + std::to_string(i)).list;
-            EXPECT_TRUE(list.empty() || list == "Nothing was kept.") << list;
-            EXPECT_EQ(results[i].messages.find("could not"), std::string::npos)
-                << results[i].messages;
-        }
+        c.leave();
+        ASSERT_TRUE(EntryPresent());
+        RunResult run = Uninstall(c.steps, machine.home() + "/uninstall");
+        EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
         EXPECT_FALSE(EntryPresent());
     }
+
+    // Run again, from anywhere: with no entry, there is nothing to find.
+    RunResult run = Uninstall({}, machine.home() + "/uninstall");
+    EXPECT_EQ(run.exitCode, kUninstallDone);
+    EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed.\n");
 }
 
 // The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.

@@ -215,8 +215,7 @@ FileState StateOf(const char* path, const ProductFile& file) {
 bool ProductPresent(const char* dir) {
     PathBuffer path;
     for (const ProductFile& file : kProductFiles)
-        if (!SameText(file.name, kUninstallerFile) && JoinPath(path, dir, file.name) &&
-            StateOf(path, file) == FileState::AsInstalled)
+        if (JoinPath(path, dir, file.name) && StateOf(path, file) == FileState::AsInstalled)
             return true;
     return false;
 }

@@ -30,8 +30,8 @@ enum class FileState { Missing, Changed, AsInstalled };
 // of its name is a change.
 FileState StateOf(const char* path, const ProductFile& file);
 
-// Whether the product still has any of its files (other than the uninstaller) in dir, each with
-// the length it was installed with.
+// Whether the product still has any of its files in dir, the uninstaller among them, with the
+// length it was installed with.
 bool ProductPresent(const char* dir);
 
 // ASCII letters alike in either case, as Windows compares file names.

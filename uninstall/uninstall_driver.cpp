@@ -101,12 +101,18 @@ int UninstallDriver(HINSTANCE instance, const char* fromDir) {
              WhyRefused(refusal) + ". Nothing was removed.");
         return EndRun(kUninstallRefused);
     }
+    // None of its files is left to ask about: what is (links into the folder, emptied folders, the
+    // entry) goes, or nothing would ever remove it.
     if (!ProductPresent(dir)) {
         RemovalReport report;
-        bool entryGone = RemoveEntry(installation, &report);
-        Tell(std::string(kDisplayName) + " is not installed in " + dir + "." +
-             (entryGone ? "" : "\nThe uninstall entry could not be removed:\n" + report.failed));
-        return EndRun(entryGone ? kUninstallDone : kUninstallPartial);
+        RemoveInstallation(installation, &report);
+        std::string notice = std::string(kDisplayName) + " is not installed in " + dir + ".";
+        if (!report.failed.empty())
+            notice += "\nThese could not be removed:\n" + report.failed;
+        if (!report.kept.empty())
+            notice += "\nKept, as they are not Trawlix's as installed:\n" + report.kept;
+        Tell(notice);
+        return EndRun(report.failed.empty() ? kUninstallDone : kUninstallPartial);
     }
 
     if (!runLog.silent) {
