@@ -15,6 +15,8 @@ std::string ReasonOf(DWORD error) {
         return "its folder is gone";
     case ERROR_DISK_FULL:
         return "the disk is full";
+    case ERROR_WRITE_FAULT:
+        return "the disk is full or can't be written";
     case ERROR_FILENAME_EXCED_RANGE:
         return "the path is too long";
     case ERROR_BAD_PATHNAME:

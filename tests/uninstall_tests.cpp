@@ -438,26 +438,75 @@ TEST_F(Uninstaller, RefusesEverySpellingOfTheSystemsAndTheUsersFolders) {
     }
 }
 
-// As when a Wine server holds the prefix's registry: the entry stays, and the notice says why.
-TEST_F(Uninstaller, AnEntryThatCannotBeRemovedIsNamedAndMakesTheRunPartial) {
-    Install();
-    RunResult run = RunInChild(machine.OnDriveC("Trawlix/uninstall.exe"), machine.prefix(), [&] {
-        FailRegistryKeyForTesting(kUninstallKey, ERROR_SHARING_VIOLATION);
-        ScriptedUser user;
-        user.Then(kTitle, Press(DialogKey::Enter)).Then(kTitle, [&](TestDialog& dialog) {
-            std::ofstream(machine.home() + "/seen") << ControlText(dialog, IDC_KEPT_LIST);
-            dialog.Press(DialogKey::Enter);
-        });
-        user.Install();
-        return UninstallDriver(GetModuleHandleA(nullptr), nullptr);
-    });
-    EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
-    std::ifstream in(machine.home() + "/seen");
-    std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(list, std::string("Not removed:\r\nthe uninstall entry HKEY_LOCAL_MACHINE\\") +
-                        kUninstallKey + ": another program is using it\r\n");
-    EXPECT_TRUE(EntryPresent());
-    EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+// An entry that can't go (a Wine server holds the registry, a key of another program's under it,
+// a disk too full to write the registry again) is found while the uninstaller is still there: the
+// run names the cause, keeps the uninstaller, and a run once the cause is gone finishes.
+TEST_F(Uninstaller, AnEntryThatCannotGoKeepsTheUninstallerToFinishLater) {
+    const std::string subkey = std::string(kUninstallKey) + "\\Updates";
+    struct Case {
+        const char* name;
+        LONG injected; // what deleting the key gives, or ERROR_SUCCESS for a real subkey
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"in use", ERROR_SHARING_VIOLATION, "another program is using it"},
+        {"a subkey", ERROR_SUCCESS,
+         "access is denied (it may hold keys of another program's, or need administrator "
+         "rights)"},
+        {"a full disk", ERROR_WRITE_FAULT, "the disk is full or can't be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(machine.prefix());
+        Install();
+        if (c.injected == ERROR_SUCCESS) {
+            RunResult made = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+                HKEY key;
+                if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey.c_str(), &key) != ERROR_SUCCESS)
+                    return 1;
+                RegCloseKey(key);
+                return 0;
+            });
+            ASSERT_EQ(made.exitCode, 0) << made.messages;
+        }
+        RunResult run =
+            RunInChild(machine.OnDriveC("Trawlix/uninstall.exe"), machine.prefix(), [&] {
+                if (c.injected != ERROR_SUCCESS)
+                    FailRegistryKeyForTesting(kUninstallKey, c.injected);
+                ScriptedUser user;
+                user.Then(kTitle, Press(DialogKey::Enter)).Then(kTitle, [&](TestDialog& dialog) {
+                    std::ofstream(machine.home() + "/seen")
+                        << ControlText(dialog, IDC_DONE_TEXT) << '\n'
+                        << ControlText(dialog, IDC_KEPT_LIST);
+                    dialog.Press(DialogKey::Enter);
+                });
+                user.Install();
+                return UninstallDriver(GetModuleHandleA(nullptr), nullptr);
+            });
+        EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
+        std::ifstream in(machine.home() + "/seen");
+        std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(seen, std::string("Trawlix - Web Spider could not be removed completely from "
+                                    "C:\\Trawlix. The uninstall entry stays, and so does the "
+                                    "uninstaller: run it again once that is mended.\n"
+                                    "Not removed:\r\nthe uninstall entry HKEY_LOCAL_MACHINE\\") +
+                            kUninstallKey + ": " + c.reason + "\r\n");
+        EXPECT_TRUE(EntryPresent());
+        EXPECT_EQ(TrawlixLeft(), std::vector<std::string>{"Trawlix"});
+        EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/uninstall.exe")));
+
+        if (c.injected == ERROR_SUCCESS) {
+            RunResult removed = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+                return RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str()) == ERROR_SUCCESS ? 0 : 1;
+            });
+            ASSERT_EQ(removed.exitCode, 0) << removed.messages;
+        }
+        run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)},
+                        machine.home() + "/uninstall");
+        EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+        EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+        EXPECT_FALSE(EntryPresent());
+    }
 }
 
 } // namespace

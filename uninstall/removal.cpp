@@ -173,8 +173,14 @@ bool RemoveEntry(const Installation& installation, RemovalReport* report) {
     LONG status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
     if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
         return true;
+    // A key that holds keys of its own is refused as one the user may not delete.
+    std::string reason = status == ERROR_ACCESS_DENIED
+                             ? "access is denied (it may hold keys of another program's, or need "
+                               "administrator rights)"
+                             : ReasonOf(DWORD(status));
     AddLine(&report->failed, std::string("the uninstall entry HKEY_LOCAL_MACHINE\\") +
-                                 kUninstallKey + ": " + ReasonOf(DWORD(status)));
+                                 kUninstallKey + ": " + reason);
+    report->entryStays = true;
     return false;
 }
 
@@ -189,14 +195,18 @@ void RemoveInstallation(const Installation& installation, RemovalReport* report)
         else if (JoinPath(path, dir, file.name))
             RemoveProductFile(file, path, report);
     }
-    // What failed can be tried again: the uninstaller and its entry stay for that.
+    // What failed can be tried again: the uninstaller and its entry stay for that. The entry goes
+    // before the uninstaller, so that an entry that can't go still finds the uninstaller there,
+    // and is written again when the uninstaller then can't go.
     JoinPath(path, dir, kUninstallerFile);
+    bool entryRemoved = report->failed.empty() && installation.entryPresent &&
+                        installation.entryNamesDir && RemoveEntry(installation, report);
     if (report->failed.empty() && uninstaller != nullptr && path[0] != '\0')
         RemoveProductFile(*uninstaller, path, report, true);
+    if (entryRemoved && !report->failed.empty())
+        RegisterUninstall(dir);
     std::string named = report->kept + report->failed;
     if (!report->failed.empty())
         AddLine(&named, path);
     RemoveFolderIfEmpty(dir, named, report);
-    if (report->failed.empty())
-        RemoveEntry(installation, report);
 }

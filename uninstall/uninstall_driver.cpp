@@ -67,9 +67,12 @@ const char* WhyRefused(Refusal refusal) {
 DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
     DoneTexts texts;
     if (!report.failed.empty()) {
-        texts.summary = std::string(kDisplayName) + " could not be removed completely from " + dir +
-                        ". Close the programs that use what is listed, then run the "
-                        "uninstaller again.";
+        texts.summary =
+            std::string(kDisplayName) + " could not be removed completely from " + dir +
+            (report.entryStays ? ". The uninstall entry stays, and so does the uninstaller: run it "
+                                 "again once that is mended."
+                               : ". Close the programs that use what is listed, then run the "
+                                 "uninstaller again.");
         texts.list = "Not removed:\r\n" + report.failed;
         if (!report.kept.empty())
             texts.list += "\r\nKept, as they are not Trawlix's as installed:\r\n" + report.kept;
