@@ -23,9 +23,27 @@ void TemporaryName(char (&name)[48], long process, unsigned count) {
     snprintf(name, sizeof name, ".replace-%ld-%u.tmp", process, count);
 }
 
-// Removes the temporaries in dir of writers that ended before their rename (killed, or the
-// machine stopped), so that they never pile up.
-void RemoveOrphans(const std::string& dir) {
+// A new file beside path with a name no one else uses, created with the usual permissions.
+int CreateTemporary(const std::string& path, std::string* temporaryPath) {
+    static unsigned counter = 0;
+    std::string base = ParentOf(path) + "/";
+    RemoveOrphanedTemporaries(base);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[48];
+        TemporaryName(name, long(getpid()), counter++);
+        *temporaryPath = base + name;
+        int descriptor =
+            open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+void RemoveOrphanedTemporaries(const std::string& dir) {
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr)
         return;
@@ -41,26 +59,6 @@ void RemoveOrphans(const std::string& dir) {
     }
     closedir(listing);
 }
-
-// A new file beside path with a name no one else uses, created with the usual permissions.
-int CreateTemporary(const std::string& path, std::string* temporaryPath) {
-    static unsigned counter = 0;
-    std::string base = ParentOf(path) + "/";
-    RemoveOrphans(base);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[48];
-        TemporaryName(name, long(getpid()), counter++);
-        *temporaryPath = base + name;
-        int descriptor =
-            open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-} // namespace
 
 bool WriteAll(int descriptor, const void* data, size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);

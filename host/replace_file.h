@@ -17,6 +17,10 @@
 // directory removes.
 int ReplaceHostFile(const std::string& path, const std::function<bool(int descriptor)>& fill);
 
+// Removes the temporaries in the directory dir of writers that ended before their rename (killed,
+// or the machine stopped), so that they never pile up and never keep a folder.
+void RemoveOrphanedTemporaries(const std::string& dir);
+
 // Flushes the directory that holds path, so that a rename in it outlasts a crash of the machine.
 void SyncParentDirectory(const std::string& path);
 

@@ -3,6 +3,9 @@
 // ends. Its dialogs are answered by a scripted user.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -325,6 +328,44 @@ TEST_F(Uninstaller, ALaterRunFinishesWhatAnEarlierOneLeft) {
     RunResult run = Uninstall({}, machine.home() + "/uninstall");
     EXPECT_EQ(run.exitCode, kUninstallDone);
     EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider is not installed.\n");
+}
+
+// An installer killed while it wrote leaves a draft beside a member and a temporary beside a
+// link, named for its process: once that process has ended they are nobody's, and go with the
+// installation; a draft of an installer still running is its own, and stays.
+TEST_F(Uninstaller, RemovesWhatKilledInstallersLeft) {
+    Install();
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    char endedDraft[64];
+    char runningDraft[64];
+    snprintf(endedDraft, sizeof endedDraft, "~trawlix-setup-%08lx-%08lx", (unsigned long)ended,
+             3ul);
+    snprintf(runningDraft, sizeof runningDraft, "~trawlix-setup-%08lx-%08lx",
+             (unsigned long)getpid(), 0ul);
+    std::string endedLink = ".replace-" + std::to_string(ended) + "-0.tmp";
+    const std::vector<std::string> leftovers = {
+        std::string("Trawlix/") + endedDraft, kStartMenu + "/" + endedLink,
+        kStartMenu + "/Programs/Trawlix/" + endedLink, "users/tester/Desktop/" + endedLink};
+    for (const std::string& leftover : leftovers)
+        Write(leftover, std::string(4096, 'x'));
+
+    RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(LastSeen().list, "Nothing was kept.");
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(machine.OnDriveC(leftover))) << leftover;
+    EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+
+    Install();
+    Write(std::string("Trawlix/") + runningDraft, "being written");
+    run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(LastSeen().list, std::string("C:\\Trawlix\\") + runningDraft + "\r\n");
+    EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/") + runningDraft));
 }
 
 // The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.

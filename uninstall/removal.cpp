@@ -8,6 +8,7 @@
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/registry_entries.h"
 #include "shell_and_registry/shortcuts.h"
+#include "package/extraction/member_file.h"
 #include "setup/failure_reason.h"
 
 #ifdef _WIN32
@@ -187,6 +188,8 @@ bool RemoveEntry(const Installation& installation, RemovalReport* report) {
 void RemoveInstallation(const Installation& installation, RemovalReport* report) {
     const char* dir = installation.dir;
     RemoveLinks(dir, report);
+    // By the installer's own rule: the drafts of installers that have ended are nobody's.
+    RemoveCopiesOfEndedRuns(dir);
     PathBuffer path;
     const ProductFile* uninstaller = nullptr;
     for (const ProductFile& file : kProductFiles) {
@@ -204,7 +207,7 @@ void RemoveInstallation(const Installation& installation, RemovalReport* report)
     if (report->failed.empty() && uninstaller != nullptr && path[0] != '\0')
         RemoveProductFile(*uninstaller, path, report, true);
     if (entryRemoved && !report->failed.empty())
-        RegisterUninstall(dir);
+        RegisterUninstall(dir, uninstaller->length);
     std::string named = report->kept + report->failed;
     if (!report->failed.empty())
         AddLine(&named, path);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/replace_file.h"
 #include "posix/files/file_handle.h"
 #include "posix/files/file_hooks.h"
 #include "posix/files/host_error.h"
@@ -375,6 +376,8 @@ BOOL DeleteFileA(LPCSTR fileName) {
         return FALSE;
     }
     NoteEntryChanged(host, false);
+    // What a killed replacement left beside the file is gone with it.
+    RemoveOrphanedTemporaries(host.substr(0, host.find_last_of('/') + 1));
     return TRUE;
 }
 
@@ -435,6 +438,7 @@ BOOL RemoveDirectoryA(LPCSTR pathName) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
+    RemoveOrphanedTemporaries(host);
     if (rmdir(host.c_str()) != 0) {
         SetLastError(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY
                                                            : WindowsErrorOf(errno));
