@@ -368,6 +368,30 @@ TEST_F(Uninstaller, RemovesWhatKilledInstallersLeft) {
     EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/") + runningDraft));
 }
 
+// A removal killed before any one of its deletions, the uninstaller's own file and the folders
+// among them, is finished by the next run of the installed uninstaller.
+TEST_F(Uninstaller, AKillBeforeAnyDeletionIsFinishedByTheNextRun) {
+    for (int kill = 1;; ++kill) {
+        SCOPED_TRACE("killed before deletion " + std::to_string(kill));
+        fs::remove_all(machine.prefix());
+        Install();
+        ChildRun killed = UninstallRun({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+        RunResult run = RunInChild(killed.installerPath, killed.prefix, [&] {
+            KillBeforeRemovalForTesting(kill);
+            return killed.body();
+        });
+        if (run.exitCode == kUninstallDone) {
+            EXPECT_GT(kill, 17);
+            break;
+        }
+        ASSERT_EQ(run.exitCode, -1) << run.messages;
+        run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+        EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+        EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
+        EXPECT_FALSE(EntryPresent());
+    }
+}
+
 // The POSIX uninstaller lives in a build folder, not in the installation: the entry leads it.
 TEST_F(Uninstaller, StartedFromElsewhereFindsTheInstallationThroughTheEntry) {
     // The directory in the machine's code page, 1252: the entry gives it back in the same one.

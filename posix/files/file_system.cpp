@@ -352,8 +352,11 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
 }
 
 DWORD (*deleteFault)(const char* path) = nullptr;
+void (*removalStarting)() = nullptr;
 
 BOOL DeleteFileA(LPCSTR fileName) {
+    if (removalStarting != nullptr)
+        removalStarting();
     DWORD fault = deleteFault != nullptr ? deleteFault(fileName) : ERROR_SUCCESS;
     if (fault != ERROR_SUCCESS) {
         SetLastError(fault);
@@ -426,6 +429,8 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailabl
 }
 
 BOOL RemoveDirectoryA(LPCSTR pathName) {
+    if (removalStarting != nullptr)
+        removalStarting();
     std::string host;
     if (!Map(pathName, &host))
         return FALSE;

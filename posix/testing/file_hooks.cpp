@@ -1,4 +1,5 @@
 // The file faults a test injects, and the file mappings a run left open.
+#include <signal.h>
 #include <string.h>
 #include <strings.h>
 
@@ -20,6 +21,14 @@ DWORD DeleteFault(const char* path) {
     bool fails = length >= failingDelete.size() &&
                  strcasecmp(path + length - failingDelete.size(), failingDelete.c_str()) == 0;
     return fails ? failingDeleteError : ERROR_SUCCESS;
+}
+
+int removalsBeforeKill = 0;
+
+// The process dies as a killed one would, before the removal it was asked for.
+void CountRemovalForKill() {
+    if (--removalsBeforeKill == 0)
+        raise(SIGKILL);
 }
 
 std::mutex mappingsLock;
@@ -44,6 +53,11 @@ void FailDeleteForTesting(const char* pathEnd, DWORD error) {
     failingDelete = pathEnd != nullptr ? pathEnd : "";
     failingDeleteError = pathEnd != nullptr ? error : ERROR_SUCCESS;
     deleteFault = pathEnd != nullptr ? DeleteFault : nullptr;
+}
+
+void KillBeforeRemovalForTesting(int count) {
+    removalsBeforeKill = count;
+    removalStarting = count > 0 ? CountRemovalForKill : nullptr;
 }
 
 void CloseFileMappingsForTesting() {

@@ -89,6 +89,10 @@ const std::vector<std::string>& RegistryKeysAskedForTesting();
 // (matched without regard to case); null makes every delete work again.
 void FailDeleteForTesting(const char* pathEnd, DWORD error);
 
+// Kills this process with SIGKILL when it calls DeleteFileA or RemoveDirectoryA for the count-th
+// time from now (counting from 1), before that call acts; 0 takes the kill away.
+void KillBeforeRemovalForTesting(int count);
+
 // Lets CreateThread start at most count more threads in this process, then fail as a host out of
 // threads would; a negative count takes the limit away.
 void LimitThreadsForTesting(int count);
