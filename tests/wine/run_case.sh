@@ -488,38 +488,66 @@ case_uninstall_file_in_use() {
     expect_nothing_of_trawlix
 }
 
-# Files removed by hand: the uninstaller says so and removes only the entry.
+# Files removed by hand, all but the uninstaller: the next run takes the rest away.
 case_uninstall_not_installed() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
     find "$drive_c/Trawlix" -type f ! -name uninstall.exe -delete
-    run_uninstaller wait="Trawlix uninstall" \
-        'text=65535:Trawlix - Web Spider is not installed in C:\\Trawlix.' ends=1
-    expect_only "$drive_c/Trawlix" uninstall.exe
-    expect_app_links 'C:\Trawlix' "$start_menu/Trawlix.LNK"
-    ! has_uninstall_entry || fail "the uninstall entry is still there"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        ends=1
+    expect_nothing_of_trawlix
 }
 
-# An entry that leads to a drive root or the Windows folder, each holding the uninstaller and a
-# file named like one of the product's: nothing is removed there.
+# An uninstaller that can't go (read-only) is the one thing left, with its entry: once it can,
+# the next run removes it and the folder.
+case_uninstall_retried() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    chmod a-w "$drive_c/Trawlix/uninstall.exe"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1102:Not removed:\r\nC:\\Trawlix\\uninstall.exe: access is denied (it may be read-only or in use)\r\n' \
+        ends=1
+    expect_only "$drive_c/Trawlix" uninstall.exe
+    expect_registry_written 'C:\Trawlix'
+    chmod u+w "$drive_c/Trawlix/uninstall.exe"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        ends=1
+    expect_nothing_of_trawlix
+}
+
+# An entry that leads to a drive root, the Windows folder or a folder of the users, however it
+# spells it, each holding the uninstaller and a file named like one of the product's: nothing is
+# removed there. Each line: the entry's folder, the folder under drive_c, the folder the refusal
+# names, and why.
 case_uninstall_refused() {
-    local dir where why
-    for dir in 'C:\' 'C:\windows'; do
-        where=$drive_c/${dir#C:\\}
-        why="it is the root of a drive"
-        [ "$dir" = 'C:\' ] || why="it is the Windows folder or lies in it"
+    local z="Z:${drive_c//\//\\}" spelled folder shown why
+    local root="it is the root of a drive" windows="it is the Windows folder or lies in it"
+    local profile="it is your profile folder" shared="it holds files of the system or of other users"
+    while IFS='|' read -r spelled folder shown why; do
+        where=$drive_c/$folder
         cp "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/"
         wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
-            /v UninstallString /d "\"${dir%\\}\\uninstall.exe\"" /f >/dev/null
+            /v UninstallString /d "\"$spelled\\uninstall.exe\"" /f >/dev/null
         wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
             /v DisplayName /d "Trawlix - Web Spider" /f >/dev/null
         wineserver -w
         run_uninstaller wait="Trawlix uninstall" \
-            "text=65535:Trawlix - Web Spider can't be removed from $dir: $why. Nothing was removed." \
+            "text=65535:Trawlix - Web Spider can't be removed from ${shown//\\/\\\\}: ${!why}. Nothing was removed." \
             ends=1
         expect_same_file "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$where/uninstall.exe"
         expect_same_file "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/readme.txt"
-        has_uninstall_entry || fail "the uninstall entry was removed"
-    done
+        has_uninstall_entry || fail "the uninstall entry was removed ($spelled)"
+        rm "$where/uninstall.exe" "$where/readme.txt"
+    done <<LINES
+C:||C:\\|root
+C:\\windows|windows|C:\\windows|windows
+C:\\\\windows|windows|C:\\windows|windows
+C:\\windows.|windows|C:\\windows|windows
+C:\\users|users|C:\\users|shared
+C:\\users\\$user_name|users/$user_name|C:\\users\\$user_name|profile
+$z|.|$z|root
+$z\\windows|windows|$z\\windows|windows
+LINES
 }
 
 uninstall_query() {
