@@ -515,6 +515,35 @@ case_uninstall_retried() {
     expect_nothing_of_trawlix
 }
 
+# An entry with a key of another program's under it can't go: the run names that while the
+# uninstaller is still there, and once the key is gone the next run finishes.
+case_uninstall_entry_with_subkey() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    wine reg add "HKLM\\$uninstall_key\\Updates" /v Version /d 2 /f >/dev/null
+    wineserver -w
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider could not be removed completely from C:\\Trawlix. The uninstall entry stays, and so does the uninstaller: run it again once that is mended.' \
+        "text=1102:Not removed:\\r\\nthe uninstall entry HKEY_LOCAL_MACHINE\\\\${uninstall_key//\\/\\\\}: access is denied (it may hold keys of another program's, or need administrator rights)\\r\\n" \
+        ends=1
+    expect_only "$drive_c/Trawlix" uninstall.exe
+    wine reg delete "HKLM\\$uninstall_key\\Updates" /f >/dev/null
+    wineserver -w
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        ends=1
+    expect_nothing_of_trawlix
+}
+
+# A killed installer's draft, named for a process that has ended, goes with the installation.
+case_uninstall_killed_installers_draft() {
+    run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    head -c 100000 /dev/zero >"$drive_c/Trawlix/~trawlix-setup-0ffffff0-00000002"
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        ends=1
+    expect_nothing_of_trawlix
+}
+
 # An entry that leads to a drive root, the Windows folder or a folder of the users, however it
 # spells it, each holding the uninstaller and a file named like one of the product's: nothing is
 # removed there. Each line: the entry's folder, the folder under drive_c, the folder the refusal
