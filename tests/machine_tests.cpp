@@ -50,6 +50,21 @@ TEST(MachineThatCannotBeSetUp, NamesTheCauseAndMakesNothing) {
     const std::string sample = TRAWLIX_SAMPLE_INSTALLER;
     const std::string prefix = "WINEPREFIX=" + root + "/empty-prefix";
     const std::string home = "HOME=" + root + "/home";
+    // Prefixes whose drives are not as Wine makes them: each has dosdevices with c: as named.
+    auto prefixWithC = [&](const std::string& name, const char* cTarget) {
+        fs::create_directories(root + "/" + name + "/dosdevices");
+        fs::create_directories(root + "/" + name + "/drive_c");
+        if (cTarget != nullptr)
+            fs::create_symlink(cTarget, root + "/" + name + "/dosdevices/c:");
+        return "WINEPREFIX=" + root + "/" + name;
+    };
+    WriteBytes(root + "/a-file", TextBytes("not a drive"));
+    const std::string noZ = prefixWithC("no-z", "../drive_c");
+    const std::string cIsFile = prefixWithC("c-is-file", "../../a-file");
+    const std::string cIsNothing = prefixWithC("c-is-nothing", "../no-such-folder");
+    const std::string noC = prefixWithC("no-c", nullptr);
+    const std::string cPlain = prefixWithC("c-plain", nullptr);
+    WriteBytes(root + "/c-plain/dosdevices/c:", TextBytes("a file named c:"));
 
     const std::vector<MachineCase> cases = {
         {"prefix is a plain file",
@@ -82,6 +97,29 @@ TEST(MachineThatCannotBeSetUp, NamesTheCauseAndMakesNothing) {
          deep + "/Trawlix-Setup",
          3,
          {"longer than 259 characters"}},
+        {"drive C: a link to a file",
+         {cIsFile, home},
+         sample,
+         3,
+         {"drive C:", root + "/c-is-file/dosdevices/c:", "not a folder"}},
+        {"drive C: a link to nothing",
+         {cIsNothing, home},
+         sample,
+         3,
+         {"drive C:", root + "/c-is-nothing/dosdevices/c:", "No such file or directory"}},
+        {"drive C: a plain file",
+         {cPlain, home},
+         sample,
+         3,
+         {"drive C:", root + "/c-plain/dosdevices/c:", "not a folder"}},
+        {"no drive C:", {noC, home}, sample, 3, {"drive C:", root + "/no-c/dosdevices/c:"}},
+        {"a user name outside the code page",
+         {prefix, home, "USER=\u042F\u043A\u043E\u0432"},
+         sample,
+         3,
+         {"\"????\" holds U+042F", "code page 1252"}},
+        // Kept outside every drive, the installer still reads its own file.
+        {"a prefix without Z:", {noZ, home}, sample, 3, {kNoDialog}},
         {"a damaged install file", {prefix, home}, root + "/Damaged-Setup", 3, {kDamaged}},
         {"a healthy machine", {prefix, home}, sample, 3, {kNoDialog}},
     };

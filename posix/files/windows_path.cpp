@@ -5,6 +5,7 @@
 #include "posix/text/case_fold.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
+#include "posix/process/executable_path.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -147,6 +148,13 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
         base = DriveRoot(char(tolower((unsigned char)text[0])));
         if (base.empty()) {
+            // The program reads its own file by its host path whatever drives the machine has:
+            // kept outside all of them, it is named on Z: even where there is no Z:.
+            std::string own = ExecutableHostPath();
+            if (!own.empty() && Folded(text) == Folded(WindowsPathOf(own))) {
+                *hostPath = own;
+                return true;
+            }
             *error = ERROR_PATH_NOT_FOUND;
             return false;
         }

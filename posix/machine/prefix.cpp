@@ -68,6 +68,19 @@ std::string MachineProblem() {
             return "The Wine prefix " + root + " can't be made: " + parent +
                    (S_ISDIR(info.st_mode) ? " can't be written." : " is not a folder.");
     }
+    std::string drive = root + "/dosdevices/c:";
+    if (Exists(root + "/dosdevices")) {
+        // Every folder the installer makes is on C:, so a broken one is named before any is tried.
+        if (!Exists(drive))
+            return "The Wine prefix " + root + " can't be used: its drive C:, " + drive +
+                   ", is missing.";
+        if (stat(drive.c_str(), &info) != 0)
+            return "The Wine prefix " + root + " can't be used: its drive C:, " + drive +
+                   ", leads to nothing: " + strerror(errno) + ".";
+        if (!S_ISDIR(info.st_mode))
+            return "The Wine prefix " + root + " can't be used: its drive C:, " + drive +
+                   ", is not a folder.";
+    }
     std::string user = UserName();
     if (!IsWindowsFileName(user.c_str(), user.size()))
         return "The user name \"" + user +

@@ -11,8 +11,8 @@
 std::string UserName();
 
 // Why this machine can't be used, found without making anything on it: a prefix that is not a
-// folder or can't be written, one that is missing where it can't be made, or a user name that is
-// not a valid folder name. Empty when it can be used.
+// folder or can't be written, one that is missing where it can't be made, a drive C: that is
+// missing or no folder, or a user name that is not a valid folder name. Empty when it can be used.
 std::string MachineProblem();
 
 // The prefix's root directory, created with drive_c and the c: and z: links when missing.

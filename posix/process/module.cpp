@@ -11,6 +11,7 @@
 #include <string>
 
 #include "posix/machine/drives.h"
+#include "posix/process/executable_path.h"
 #include "posix/process/kernel_object.h"
 #include "posix/process/process_hooks.h"
 #include "posix/text/code_page.h"
@@ -23,7 +24,9 @@ struct ProcessHandle : KernelObject {};
 // Any fixed, non-null value does: nothing but our own calls ever looks at it.
 HMODULE const kExecutableModule = reinterpret_cast<HMODULE>(uintptr_t(0x400000));
 
-std::string ExecutablePath() {
+} // namespace
+
+std::string ExecutableHostPath() {
     if (moduleFileStandIn != nullptr) {
         char resolved[PATH_MAX];
         return realpath(moduleFileStandIn, resolved) != nullptr ? resolved : moduleFileStandIn;
@@ -34,8 +37,6 @@ std::string ExecutablePath() {
         return std::string();
     return std::string(buffer, size_t(length));
 }
-
-} // namespace
 
 const char* moduleFileStandIn = nullptr;
 void (*exitProcessStandIn)(unsigned exitCode) = nullptr;
@@ -71,7 +72,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-    std::string host = ExecutablePath();
+    std::string host = ExecutableHostPath();
     if (module != nullptr || host.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
