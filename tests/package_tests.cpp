@@ -104,10 +104,16 @@ TEST_F(Installer, LargeFileIsCheckedWholeWhateverTheThreads) {
 }
 
 // Crafted and damaged packages are in the hostile-package table (hostile_package_tests.cpp).
-TEST_F(Installer, MissingOwnFileFailsTheCheck) {
+// A file that is not there is no damaged one: the user is told which file can't be read, and why.
+TEST_F(Installer, AnOwnFileThatCannotBeReadIsNamed) {
     RunResult missing = RunInChild(scratch.path() + "/no-such-file", prefix,
                                    [] { return VerifyAndExtract("C:\\Trawlix"); });
-    EXPECT_EQ(missing.messages, kDamaged);
+    std::string windowsPath = "Z:" + scratch.path() + "/no-such-file";
+    for (char& c : windowsPath)
+        c = c == '/' ? '\\' : c;
+    EXPECT_EQ(missing.messages, "Install error: This installer can't open its own file " +
+                                    windowsPath + ": it is not there.\nInstallation aborted.\n\n");
+    EXPECT_TRUE(Installed().empty());
 }
 
 TEST_F(Installer, StubOnlyPackagePassesAndExtractsNothing) {

@@ -1,5 +1,9 @@
 #include "package/extraction/verify_package.h"
 
+#include <string.h>
+
+#include <string>
+
 #include "common/paths.h"
 #include "common/show_error.h"
 #include "common/windows_api.h"
@@ -18,12 +22,14 @@ namespace {
 // Maps the file at path whole and finds the package that checks in it: the file is mapped rather
 // than read because the check touches each byte once, its threads share the pages without a
 // copy, and extraction reads every record and stream from the same view. False, with nothing
-// kept, when no package checks.
-bool MapCheckedPackage(const char* path, OpenPackage* package) {
+// kept, when no package checks; *openError is the Windows error of a file that can't be opened.
+bool MapCheckedPackage(const char* path, OpenPackage* package, DWORD* openError) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        *openError = GetLastError();
         return false;
+    }
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
     uint64_t size = uint64_t(sizeHigh) << 32 | sizeLow;
@@ -49,6 +55,20 @@ bool MapCheckedPackage(const char* path, OpenPackage* package) {
     return false;
 }
 
+std::string WhyNotOpened(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "it is not there";
+    case ERROR_ACCESS_DENIED:
+        return "access is denied";
+    case ERROR_SHARING_VIOLATION:
+        return "another program is using it";
+    default:
+        return "Windows error " + std::to_string(error);
+    }
+}
+
 } // namespace
 
 OpenPackage VerifyPackage() {
@@ -59,9 +79,23 @@ OpenPackage VerifyPackage() {
         ShowError(kLongOwnPathMessage);
         return {nullptr, 0, nullptr};
     }
+    // Wine names a program kept outside every drive by its NT path without the "\??\" in front
+    // ("unix\home\..."); with "\\?\" there it opens.
+    PathBuffer outside = "\\\\?\\";
+    bool full = (ownPath[0] != '\0' && ownPath[1] == ':') || strncmp(ownPath, "\\\\", 2) == 0;
+    if (length > 0 && !full && AppendPath(outside, ownPath))
+        CopyPath(ownPath, outside);
     OpenPackage package = {nullptr, 0, nullptr};
-    if (length > 0 && MapCheckedPackage(ownPath, &package))
+    DWORD openError = ERROR_SUCCESS;
+    if (length > 0 && MapCheckedPackage(ownPath, &package, &openError))
         return package;
+    // A file that can't be opened is not a damaged one: the user is told which, and why.
+    if (openError != ERROR_SUCCESS) {
+        std::string message = std::string("This installer can't open its own file ") + ownPath +
+                              ": " + WhyNotOpened(openError) + ".\nInstallation aborted.\n";
+        ShowError(message.c_str());
+        return {nullptr, 0, nullptr};
+    }
     ShowError(kDamagedPackageMessage);
     return {nullptr, 0, nullptr};
 }

@@ -22,7 +22,7 @@ struct OpenPackage {
 // ShowError, closes what it opened and gives a package whose view is null. A file shorter than
 // four bytes, a file of 2 GiB or more, a signature that is not the one a signer appends or a file
 // that can't be mapped all count as a failed check; a path that doesn't fit in MAX_PATH is told
-// with kLongOwnPathMessage instead.
+// with kLongOwnPathMessage instead, and a file that can't be opened by its name and the cause.
 OpenPackage VerifyPackage();
 
 // Closes what VerifyPackage opened.

@@ -104,6 +104,16 @@ case_existing_cancel() {
     expect_registry_written 'C:\Fresh'
 }
 
+# A prefix without Z: (the host's root taken away, a common hardening step): the installer, kept
+# outside every drive, still reads its own file and installs.
+case_prefix_without_z() {
+    rm "$WINEPREFIX/dosdevices/z:"
+    run_installer "$TRAWLIX_INSTALLER" dialog=license ends=1 dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_installed "$drive_c/Trawlix"
+    expect_registry_written 'C:\Trawlix'
+}
+
 case_missing_parent() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" \
         dialog=options type=1003:C:\\No\\Such\\Trawlix ends=1 \
