@@ -166,8 +166,8 @@ void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport*
         Delete(path, report, running);
 }
 
-} // namespace
-
+// Removes the uninstall entry when it names this directory; false, with the reason in report,
+// when it is there and can't be removed.
 bool RemoveEntry(const Installation& installation, RemovalReport* report) {
     if (!installation.entryPresent || !installation.entryNamesDir)
         return true;
@@ -184,6 +184,8 @@ bool RemoveEntry(const Installation& installation, RemovalReport* report) {
     report->entryStays = true;
     return false;
 }
+
+} // namespace
 
 void RemoveInstallation(const Installation& installation, RemovalReport* report) {
     const char* dir = installation.dir;

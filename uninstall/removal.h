@@ -17,7 +17,3 @@ struct RemovalReport {
 // directory, before the uninstaller. When anything fails, the uninstaller and the entry are kept,
 // so it can run again.
 void RemoveInstallation(const Installation& installation, RemovalReport* report);
-
-// Removes the uninstall entry when it names this directory; false, with the reason in report,
-// when it is there and can't be removed.
-bool RemoveEntry(const Installation& installation, RemovalReport* report);
