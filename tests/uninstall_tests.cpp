@@ -487,7 +487,7 @@ TEST_F(Uninstaller, RefusesEverySpellingOfTheSystemsAndTheUsersFolders) {
             ch = ch == '/' ? '\\' : ch;
         Install(windowsDir.c_str());
         RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
-            RegisterUninstall(spelled.c_str());
+            RegisterUninstall(spelled.c_str(), 0);
             return 0;
         });
         ASSERT_EQ(run.exitCode, 0) << run.messages;
