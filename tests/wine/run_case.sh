@@ -508,17 +508,18 @@ case_uninstall_not_installed() {
     expect_nothing_of_trawlix
 }
 
-# An uninstaller that can't go (read-only) is the one thing left, with its entry: once it can,
-# the next run removes it and the folder.
+# An uninstaller that can't go (immutable: a read-only one is moved out of the way, as the running
+# one is) is the one thing left, with its entry: once it can, the next run removes it and the
+# folder.
 case_uninstall_retried() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
-    chmod a-w "$drive_c/Trawlix/uninstall.exe"
+    chattr +i "$drive_c/Trawlix/uninstall.exe"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
         'text=1102:Not removed:\r\nC:\\Trawlix\\uninstall.exe: access is denied (it may be read-only or in use)\r\n' \
         ends=1
     expect_only "$drive_c/Trawlix" uninstall.exe
     expect_registry_written 'C:\Trawlix'
-    chmod u+w "$drive_c/Trawlix/uninstall.exe"
+    chattr -i "$drive_c/Trawlix/uninstall.exe"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
         'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
         ends=1
@@ -604,6 +605,10 @@ case_silent_install_and_removal() {
     expect_app_links 'C:\Silent Dir' "$start_menu/Trawlix.LNK" "$desktop/Trawlix.LNK"
     expect_group_links 'C:\Silent Dir'
     query=$(uninstall_query)
+    # KiB of the product's files, as the product table gives their lengths.
+    local size
+    size=$(awk '!/^#/ && NF >= 2 { s += $2 } END { printf "0x%x", int((s + 1023) / 1024) }' \
+        "$here/../../common/product_files.txt")
     for line in '    DisplayName    REG_SZ    Trawlix - Web Spider' \
         '    UninstallString    REG_SZ    "C:\Silent Dir\uninstall.exe"' \
         '    QuietUninstallString    REG_SZ    "C:\Silent Dir\uninstall.exe" /S' \
@@ -611,7 +616,7 @@ case_silent_install_and_removal() {
         '    DisplayVersion    REG_SZ    1.0' \
         '    Publisher    REG_SZ    The Trawlix developers' \
         '    InstallLocation    REG_SZ    C:\Silent Dir' \
-        '    EstimatedSize    REG_DWORD    0x3e9' \
+        "    EstimatedSize    REG_DWORD    $size" \
         '    NoModify    REG_DWORD    0x1' '    NoRepair    REG_DWORD    0x1'; do
         grep -qxF -- "$line" <<<"$query" || fail "wine reg query lacks '$line': $query"
     done
