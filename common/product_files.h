@@ -8,7 +8,7 @@
 enum class ProductFileKind {
     Program, // one of our own Windows programs, padded with zero bytes to its length
     Binary,  // stand-in bytes that compress about as real machine code does
-    Text,    // stand-in text with Windows line ends
+    Text,    // stand-in text with Windows line ends, or a text of ours when one is given
 };
 
 struct ProductFile {

@@ -295,7 +295,8 @@ TEST_F(DialogProcedures, LicenceBoxHoldsTheWholeResourceAndScrollsToItsEnd) {
     ScriptedUser user;
     user.Then("End User License Agreement", [&](TestDialog& dialog) {
         boxText = ControlText(dialog, IDC_LICENSE_TEXT);
-        std::string firstLine = licence.substr(0, licence.find('\r'));
+        // The title is wider than the box: its first words start the box's first row.
+        std::string firstLine = licence.substr(0, licence.rfind(' ', 40));
         showsTitleLine = ScreenShows(dialog, firstLine);
         dialog.Press(DialogKey::Tab);
         dialog.Press(DialogKey::Tab);

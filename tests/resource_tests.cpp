@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,14 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
     return lines;
 }
 
+// A tab fills up to the next multiple of 8, as the terminal and the edit box both show it.
+size_t Columns(const std::string& line) {
+    size_t columns = 0;
+    for (char c : line)
+        columns = c == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+    return columns;
+}
+
 bool IsCapitals(const std::string& text) {
     bool letters = false;
     for (char c : text) {
@@ -52,15 +62,18 @@ TEST(LicenceText, HasTheFormTheLicenceBoxExpects) {
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
     std::vector<std::string> lines = SplitCrLf(text);
     ASSERT_EQ(lines.size(), 147u);
-    size_t longest = 0, tabs = 0;
-    for (const std::string& line : lines) {
+    // The title is the one line of 84 characters; every other line fits the licence box of an
+    // 80-column terminal and of the Windows build without wrapping.
+    EXPECT_EQ(lines[0].size(), 84u);
+    EXPECT_TRUE(IsCapitals(lines[0])) << lines[0];
+    size_t tabs = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "bare CR or LF in: " << line;
-        longest = std::max(longest, line.size());
+        EXPECT_LE(Columns(line), 68u) << "line " << i + 1 << ": " << line;
         tabs += line.find('\t') != std::string::npos;
     }
-    EXPECT_EQ(longest, 84u);
     EXPECT_GT(tabs, 11u);
-    EXPECT_TRUE(IsCapitals(lines[0])) << lines[0];
 
     std::vector<int> sections;
     for (const std::string& line : lines) {
@@ -74,7 +87,14 @@ TEST(LicenceText, HasTheFormTheLicenceBoxExpects) {
 
     for (size_t i = lines.size() - 6; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], "") << "line " << i + 1;
-    EXPECT_NE(lines[lines.size() - 7], "") << "more than six empty lines at the end";
+    EXPECT_EQ(lines[lines.size() - 7].rfind("Dated", 0), 0u)
+        << "no date line before the six empty lines";
+
+    // The product installs the same words, without the empty lines that pad the box's end.
+    std::ifstream installed(std::string(TRAWLIX_SAMPLE_DIR) + "/license.txt", std::ios::binary);
+    std::string member((std::istreambuf_iterator<char>(installed)),
+                       std::istreambuf_iterator<char>());
+    EXPECT_EQ(member, text.substr(0, text.size() - 12));
 }
 
 TEST(ResourceLookup, NamesAndTypesMatchAsOnWindows) {

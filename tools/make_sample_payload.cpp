@@ -1,10 +1,12 @@
 // Writes the sample application that the demo and the tests install: the product's files with
-// their names and lengths, our own Windows programs padded to theirs, the same bytes on every run.
-//   make-sample-payload DIR NAME=PROGRAM...
+// their names and lengths, our own Windows programs padded to theirs, a text given for a text file
+// as it is, the same bytes on every run.
+//   make-sample-payload DIR NAME=FILE...
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,9 +72,7 @@ std::vector<unsigned char> BinaryOf(const char* name, size_t length) {
     return bytes;
 }
 
-// The program's bytes followed by zero bytes up to length: an overlay the loader never reads.
-bool ProgramOf(const ProductFile& file, const std::string& path,
-               std::vector<unsigned char>* bytes) {
+bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes) {
     FILE* in = fopen(path.c_str(), "rb");
     if (in == nullptr) {
         perror(path.c_str());
@@ -84,10 +84,16 @@ bool ProgramOf(const ProductFile& file, const std::string& path,
         bytes->insert(bytes->end(), block, block + got);
     bool good = !ferror(in);
     fclose(in);
-    if (!good) {
+    if (!good)
         perror(path.c_str());
+    return good;
+}
+
+// The program's bytes followed by zero bytes up to length: an overlay the loader never reads.
+bool ProgramOf(const ProductFile& file, const std::string& path,
+               std::vector<unsigned char>* bytes) {
+    if (!ReadWhole(path, bytes))
         return false;
-    }
     if (bytes->size() > file.length) {
         fprintf(stderr,
                 "%s is %zu bytes, more than the %u that common/product_files.txt gives %s\n",
@@ -98,32 +104,54 @@ bool ProgramOf(const ProductFile& file, const std::string& path,
     return true;
 }
 
+// A real text keeps its words: only empty lines at its end go, as many as it takes to come down to
+// the product file's length, and the text must then have that length.
+bool TextFrom(const ProductFile& file, const std::string& path, std::vector<unsigned char>* bytes) {
+    if (!ReadWhole(path, bytes))
+        return false;
+    static const unsigned char kEmptyLineEnd[] = {'\r', '\n', '\r', '\n'};
+    while (bytes->size() > file.length && bytes->size() >= 4 &&
+           std::equal(bytes->end() - 4, bytes->end(), kEmptyLineEnd))
+        bytes->resize(bytes->size() - 2);
+    if (bytes->size() != file.length) {
+        fprintf(stderr,
+                "%s is %zu bytes without its closing empty lines, not the %u that "
+                "common/product_files.h gives %s\n",
+                path.c_str(), bytes->size(), unsigned(file.length), file.name);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: make-sample-payload DIR NAME=PROGRAM...\n");
+        fprintf(stderr, "usage: make-sample-payload DIR NAME=FILE...\n");
         return 2;
     }
     std::string dir = argv[1];
-    std::map<std::string, std::string> programs;
+    std::map<std::string, std::string> given;
     for (int i = 2; i < argc; ++i) {
         const char* equals = strchr(argv[i], '=');
         if (equals == nullptr) {
-            fprintf(stderr, "usage: make-sample-payload DIR NAME=PROGRAM...\n");
+            fprintf(stderr, "usage: make-sample-payload DIR NAME=FILE...\n");
             return 2;
         }
-        programs[std::string(argv[i], size_t(equals - argv[i]))] = equals + 1;
+        given[std::string(argv[i], size_t(equals - argv[i]))] = equals + 1;
     }
     for (const ProductFile& file : kProductFiles) {
         std::vector<unsigned char> bytes;
+        auto source = given.find(file.name);
         if (file.kind == ProductFileKind::Program) {
-            auto program = programs.find(file.name);
-            if (program == programs.end()) {
+            if (source == given.end()) {
                 fprintf(stderr, "make-sample-payload: no program given for %s\n", file.name);
                 return 2;
             }
-            if (!ProgramOf(file, program->second, &bytes))
+            if (!ProgramOf(file, source->second, &bytes))
+                return 1;
+        } else if (file.kind == ProductFileKind::Text && source != given.end()) {
+            if (!TextFrom(file, source->second, &bytes))
                 return 1;
         } else if (file.kind == ProductFileKind::Text) {
             std::string text = TextOf(file.name, file.length);
