@@ -66,14 +66,16 @@ TEST(LicenceText, HasTheFormTheLicenceBoxExpects) {
     // 80-column terminal and of the Windows build without wrapping.
     EXPECT_EQ(lines[0].size(), 84u);
     EXPECT_TRUE(IsCapitals(lines[0])) << lines[0];
-    size_t tabs = 0;
+    size_t tabs = 0, indented = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "bare CR or LF in: " << line;
         EXPECT_LE(Columns(line), 68u) << "line " << i + 1 << ": " << line;
         tabs += line.find('\t') != std::string::npos;
+        indented += line.rfind('\t', 0) == 0;
     }
     EXPECT_GT(tabs, 11u);
+    EXPECT_GT(indented, 0u) << "no line indented by a tab";
 
     std::vector<int> sections;
     for (const std::string& line : lines) {
