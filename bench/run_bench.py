@@ -7,10 +7,14 @@ prints medians and the ratios the targets are stated in; nothing here passes or 
 
     cmake --preset posix && cmake --build --preset posix
     python3 bench/run_bench.py [--quick] [--runs N] [--workdir DIR] [--build DIR]
+        [--before DIR] [--large] [--installs]
 """
 
 import argparse
+import gzip
+import lzma
 import os
+import random
 import re
 import shutil
 import statistics
@@ -18,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 MB = 1000 * 1000
 MIB = 1024 * 1024
@@ -25,6 +30,10 @@ NAME_LIMIT = 31
 # A pack command slower than this in its first timed round is not timed again.
 SLOW_SECONDS = 10.0
 FAST_SECONDS = 0.5
+# The noise of the pictures made for the already-compressed corpus: the low bits of each byte.
+LOW_BITS = bytes(b & 0x0F for b in range(256))
+# Files of that corpus made one by one; the rest repeat them (each member is deflated alone).
+DISTINCT_COMPRESSED = 800
 
 # Where each kind of file comes from and its share of a corpus.
 SOURCES = [
@@ -106,6 +115,83 @@ def concatenated_corpus(source, dest, count, size):
                 at += 1
 
 
+def text_source():
+    """Some MB of this machine's headers: text that compresses as source code does."""
+    data = bytearray()
+    for name, path, _ in candidates("/usr/include", lambda n: True, 10 ** 6, 1 << 20):
+        with open(path, "rb") as f:
+            data += f.read()
+        if len(data) > 8 * MIB:
+            break
+    return bytes(data)
+
+
+def small_flat_corpus(dest, count, text):
+    """count files of 0-4 KB in one folder, cut from text at places of their own."""
+    fresh_dir(dest)
+    pick = random.Random(24)
+    for i in range(count):
+        size = pick.randrange(0, 4097)
+        at = pick.randrange(0, len(text) - size)
+        with open(os.path.join(dest, f"f{i:05d}.txt"), "wb") as out:
+            out.write(text[at:at + size])
+
+
+def png_bytes(pixels, width):
+    rows = b"".join(b"\0" + pixels[i:i + width * 3] for i in range(0, len(pixels), width * 3))
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, "big") + kind + body +
+                zlib.crc32(kind + body).to_bytes(4, "big"))
+    height = len(pixels) // (width * 3)
+    head = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def compressed_corpus(dest, total, text):
+    """About total bytes of .gz, .xz, .png and .jpg files made here, 1-24 KB before their own
+    compression, so that deflate finds little left to take."""
+    fresh_dir(dest)
+    pick = random.Random(46)
+    made = 0
+    i = 0
+    pool = []
+    while made < total:
+        kind = ("gz", "xz", "png", "jpg")[i % 4]
+        if i >= DISTINCT_COMPRESSED:
+            data = pool[i % DISTINCT_COMPRESSED]
+            with open(os.path.join(dest, f"c{i:05d}.{kind}"), "wb") as out:
+                out.write(data)
+            made += len(data)
+            i += 1
+            continue
+        size = pick.randrange(1024, 24 * 1024)
+        if kind in ("gz", "xz"):
+            at = pick.randrange(0, len(text) - size)
+            body = text[at:at + size]
+            data = gzip.compress(body, 9) if kind == "gz" else lzma.compress(body)
+        else:
+            width = 64
+            rows = max(1, size // (width * 3))
+            # A smooth picture with noise, as photographs and screenshots mostly are.
+            ramp = b"".join(bytes((x + y) & 0xFF for x in range(width * 3))
+                            for y in range(rows))
+            noise = pick.randbytes(len(ramp)).translate(LOW_BITS)
+            pixels = (int.from_bytes(ramp, "big") ^ int.from_bytes(noise, "big")).to_bytes(
+                len(ramp), "big")
+            if kind == "png":
+                data = png_bytes(pixels, width)
+            else:
+                ppm = b"P6 %d %d 255\n" % (width, rows) + pixels
+                data = subprocess.run(["pnmtojpeg", "-quality=85"], input=ppm, check=True,
+                                      capture_output=True).stdout
+        pool.append(data)
+        with open(os.path.join(dest, f"c{i:05d}.{kind}"), "wb") as out:
+            out.write(data)
+        made += len(data)
+        i += 1
+
+
 def make_tar(corpus, tar_path):
     with open(tar_path, "wb") as out:
         subprocess.run(["tar", "-cf", "-", "."], cwd=corpus, stdout=out, check=True)
@@ -134,7 +220,7 @@ def fresh_dir(path):
     return path
 
 
-def run(command, cwd=None, stdin=None, stdout=None, rss=False):
+def run(command, cwd=None, stdin=None, stdout=None, rss=False, env=None):
     """Wall seconds of one run and, with rss, the command's own peak resident KiB (through
     /usr/bin/time, whose small image is all that the child inherits)."""
     report = None
@@ -143,7 +229,7 @@ def run(command, cwd=None, stdin=None, stdout=None, rss=False):
         command = ["/usr/bin/time", "-f", "%M", "-o", report] + command
     start = time.perf_counter()
     done = subprocess.run(command, cwd=cwd, stdin=stdin, stdout=stdout or subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, env=env)
     seconds = time.perf_counter() - start
     if done.returncode != 0:
         sys.exit(f"bench: {' '.join(command)} failed ({done.returncode}): "
@@ -236,9 +322,34 @@ def spine_run(tools, installer, target, rss=False):
     return go
 
 
-def install_rows(table, tools, work, corpus, label, runs, peers):
+def whole_run(tools, installer, work, rss=False):
+    """The installer's whole run on a machine of its own, made afresh for every run (not timed):
+    into C:\\Trawlix, links and the uninstall entry included."""
+    machine = os.path.join(work, "machine")
+    env = dict(os.environ, WINEPREFIX=os.path.join(machine, "prefix"),
+               HOME=os.path.join(machine, "home"), USER="bench")
+
+    def go():
+        fresh_dir(os.path.join(machine, "home"))
+        shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
+        return run([tools["whole"], installer], rss=rss, env=env)
+    return go
+
+
+def installer_commands(tools, before, installer, work, target):
+    """The whole run and the spine of this build and, when given, of the build before."""
+    commands = [("installer: whole run", whole_run(tools, installer, work)),
+                ("install-spine: verify + extract", spine_run(tools, installer, target))]
+    if before:
+        commands += [("before: installer: whole run", whole_run(before, installer, work)),
+                     ("before: install-spine", spine_run(before, installer, target))]
+    return commands
+
+
+def install_rows(table, tools, work, corpus, label, runs, peers, before=None, goal=""):
     """The Install and Install memory rows of one corpus; peers are (name, command, target)
-    that extract into the current directory."""
+    that extract into the current directory, tar -xf of the same files the first. goal is the
+    whole run's against tar -xf."""
     installer = os.path.join(work, f"install-{label}.exe")
     run(pack_command(tools, corpus, installer))
     target = os.path.join(work, "target")
@@ -254,20 +365,23 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
             return run(command, cwd=target)
         return go
 
-    commands = [("installer: verify + extract", spine_run(tools, installer, target), ""),
-                ("library limit: CRC-32 + uncompress", limit, "<= 1.10")]
-    commands += [(name, peer(command), goal) for name, command, goal in peers]
+    commands = [(name, go, goal if i == 0 else "")
+                for i, (name, go) in enumerate(installer_commands(tools, before, installer, work,
+                                                                  target))]
+    commands += [("library limit: CRC-32 + uncompress", limit, "")]
+    commands += [(name, peer(command), peer_goal) for name, command, peer_goal in peers]
     results = rounds([(name, go) for name, go, _ in commands], runs)
     ours = results[commands[0][0]][0]
+    tar = results[peers[0][0]][0]
     # Its own run, so that the timed ones carry no wrapper.
-    rss = spine_run(tools, installer, target, rss=True)()[1]
+    rss = whole_run(tools, installer, work, rss=True)()[1]
     table.title(f"Install: {label} corpus, {len(files_of(corpus))} files, "
                 f"{corpus_bytes(corpus) / MB:.1f} MB ({os.path.getsize(installer) / MB:.1f} MB "
                 f"installer)")
-    table.header("command", "median", "ours / this", "target")
-    for name, _, goal in commands:
+    table.header("command", "median", "/ tar -xf", "whole / this", "target (/ tar -xf)")
+    for name, _, row_goal in commands:
         t = results[name][0]
-        table.row(name, seconds_text(t), f"{ours / t:.2f}", goal)
+        table.row(name, seconds_text(t), f"{t / tar:.2f}", f"{ours / t:.2f}", row_goal)
 
     members = packed_members(tools["pack"], installer)
     size = os.path.getsize(installer)
@@ -276,11 +390,12 @@ def install_rows(table, tools, work, corpus, label, runs, peers):
     peak = rss * 1024
     table.title(f"Install memory: {label} corpus")
     table.header("figure", "MiB", "", "")
-    table.row("peak RSS of the installer", f"{peak / MIB:.1f}")
+    table.row("peak RSS of the installer's whole run", f"{peak / MIB:.1f}")
     table.row("bound: file, then comp + 2 x uncomp", f"{bound / MIB:.1f}")
     table.row("peak - bound", f"{(peak - bound) / MIB:+.1f}", "", "<= +16.0")
     os.remove(installer)
     fresh_dir(target)
+    return results
 
 
 def pack_rows(table, tools, work, corpus, label, runs, cores):
@@ -329,6 +444,7 @@ def start_rows(table, tools, work, app, runs):
     target = os.path.join(work, "target")
     commands = [("/bin/true", lambda: run(["/bin/true"])),
                 ("installer: package with no members", spine_run(tools, empty, target)),
+                ("installer: whole run, no members", whole_run(tools, empty, work)),
                 ("installer: the sample (9 files)", spine_run(tools, sample, target))]
     results = rounds(commands, runs)
     base = results["/bin/true"][0]
@@ -351,6 +467,73 @@ def machine():
     return f"{os.cpu_count()} cores, {model}, Linux {os.uname().release}"
 
 
+def pack_table(table, tools, work, full, label, tar_path, zip_out, cores, runs):
+    """The Pack rows of the main corpus at several -j against zip, 7z and pigz, and --best."""
+    stub_size = os.path.getsize(tools["stub"])
+
+    def making(out, command, cwd=None, stdin_path=None):
+        def go():
+            if os.path.exists(out):
+                os.remove(out)
+            if stdin_path:
+                with open(stdin_path, "rb") as i, open(out, "wb") as o:
+                    return run(command, stdin=i, stdout=o)
+            return run(command, cwd=cwd)
+        return go
+
+    threads = sorted({1, 2, 4, 8, cores})
+    outputs = {j: os.path.join(work, f"pack-j{j}.exe") for j in threads}
+    peers = [("zip -9 -r", zip_out, ["zip", "-9", "-r", "-q", zip_out, "."], full, None),
+             ("7z a -tzip -mx=9", os.path.join(work, "corpus7.zip"),
+              ["7z", "a", "-tzip", "-mx=9", "-bd", "-bso0",
+               os.path.join(work, "corpus7.zip"), "."], full, None),
+             ("pigz -9 -z (of a tar)", os.path.join(work, "corpus.tar.zz"),
+              ["pigz", "-9", "-z"], None, tar_path)]
+    commands = [(f"trawlix-pack create -j {j}",
+                 making(outputs[j], pack_command(tools, full, outputs[j], j)))
+                for j in threads]
+    commands += [(name, making(out, command, cwd, stdin))
+                 for name, out, command, cwd, stdin in peers]
+    results = rounds(commands, runs, warm_up=False, slow=SLOW_SECONDS)
+    sizes = {f"trawlix-pack create -j {j}": os.path.getsize(outputs[j]) - stub_size
+             for j in threads}
+    sizes.update({name: os.path.getsize(out) for name, out, _, _, _ in peers})
+    zip_time, zip_size = results["zip -9 -r"][0], sizes["zip -9 -r"]
+    pigz_time = results["pigz -9 -z (of a tar)"][0]
+    first = open(outputs[1], "rb").read()
+    identical = all(open(outputs[j], "rb").read() == first for j in threads)
+    table.title(f"Pack: {label} corpus, {len(files_of(full))} files, "
+                f"{corpus_bytes(full) / MB:.1f} MB, {cores} cores")
+    table.header("command", "median", "time / zip", "time / pigz", "output (size / zip)")
+    for name, _ in commands:
+        t, _, n = results[name]
+        table.row(name + ("" if n == runs else f" [{n} run]"), seconds_text(t),
+                  f"{t / zip_time:.3f}", f"{t / pigz_time:.2f}",
+                  f"{sizes[name] / MB:.2f} MB ({sizes[name] / zip_size:.4f})")
+    table.note(f"targets: -j {cores} <= 0.10 x zip and <= 1.00 x pigz, output <= zip's. "
+               f"Our output is the package without")
+    table.note(f"the {stub_size}-byte stub. Same bytes at every -j: "
+               f"{'yes' if identical else 'NO'}. Commands over {SLOW_SECONDS:.0f} s in "
+               f"their first round are timed once.")
+
+    best_out = os.path.join(work, "pack-best.exe")
+    best = rounds([("best", making(best_out, pack_command(tools, full, best_out,
+                                                           best=True)))], 1, False)
+    best_time = best["best"][0]
+    default_time = results[f"trawlix-pack create -j {cores}"][0]
+    default_size = sizes[f"trawlix-pack create -j {cores}"]
+    best_size = os.path.getsize(best_out) - stub_size
+    table.title(f"Smaller output: --best (libdeflate level 12), {cores} cores, one run")
+    table.header("command", "time", "time / zlib 9", "", "output (size / zlib 9)")
+    table.row(f"trawlix-pack create -j {cores}", seconds_text(default_time), "1.00", "",
+              f"{default_size / MB:.2f} MB (1.0000)")
+    table.row("trawlix-pack create --best", seconds_text(best_time),
+              f"{best_time / default_time:.1f}", "",
+              f"{best_size / MB:.2f} MB ({best_size / default_size:.4f})")
+    for out in list(outputs.values()) + [best_out]:
+        os.remove(out)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -360,13 +543,22 @@ def main():
     parser.add_argument("--workdir", default=None,
                         help="scratch space, on the disk to measure (default: under $TMPDIR); "
                              "kept when given")
+    parser.add_argument("--before", default=None,
+                        help="another build (of the code before a change): its whole run and "
+                             "spine are timed in the same rounds")
+    parser.add_argument("--large", action="store_true", help="the 1 GB row of the scaling series")
+    parser.add_argument("--installs", action="store_true",
+                        help="the install rows only (no pack rows)")
     args = parser.parse_args()
 
-    build = os.path.abspath(args.build)
-    tools = {"pack": "trawlix-pack", "stub": "setup", "spine": "install-spine",
-             "limit": "library-limit"}
-    tools = {k: os.path.join(build, v) for k, v in tools.items()}
-    missing = [p for p in tools.values() if not os.access(p, os.X_OK)]
+    names = {"pack": "trawlix-pack", "stub": "setup", "spine": "install-spine",
+             "limit": "library-limit", "whole": "whole-install"}
+    tools = {k: os.path.join(os.path.abspath(args.build), v) for k, v in names.items()}
+    before = None
+    if args.before:
+        before = {k: os.path.join(os.path.abspath(args.before), v) for k, v in names.items()}
+    missing = [p for p in list(tools.values()) + list((before or {}).values())
+               if not os.access(p, os.X_OK)]
     missing += [t for t in ("zip", "unzip", "7z", "pigz", "gzip", "tar", "/usr/bin/time")
                 if not shutil.which(t)]
     if missing:
@@ -394,146 +586,90 @@ def main():
         build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
         tar_path = os.path.join(work, "corpus.tar")
         make_tar(full, tar_path)
+        text = text_source()
         # The warm-up of the pack rows: every input in the page cache.
         for path in [tar_path] + [os.path.join(full, n) for n in files_of(full)]:
             with open(path, "rb") as f:
                 while f.read(1 << 24):
                     pass
 
-        # Pack
-        def making(out, command, cwd=None, stdin_path=None):
-            def go():
-                if os.path.exists(out):
-                    os.remove(out)
-                if stdin_path:
-                    with open(stdin_path, "rb") as i, open(out, "wb") as o:
-                        return run(command, stdin=i, stdout=o)
-                return run(command, cwd=cwd)
-            return go
-
-        threads = sorted({1, 2, 4, 8, cores})
-        outputs = {j: os.path.join(work, f"pack-j{j}.exe") for j in threads}
         zip_out = os.path.join(work, "corpus.zip")
-        peers = [("zip -9 -r", zip_out, ["zip", "-9", "-r", "-q", zip_out, "."], full, None),
-                 ("7z a -tzip -mx=9", os.path.join(work, "corpus7.zip"),
-                  ["7z", "a", "-tzip", "-mx=9", "-bd", "-bso0",
-                   os.path.join(work, "corpus7.zip"), "."], full, None),
-                 ("pigz -9 -z (of a tar)", os.path.join(work, "corpus.tar.zz"),
-                  ["pigz", "-9", "-z"], None, tar_path)]
-        commands = [(f"trawlix-pack create -j {j}",
-                     making(outputs[j], pack_command(tools, full, outputs[j], j)))
-                    for j in threads]
-        commands += [(name, making(out, command, cwd, stdin))
-                     for name, out, command, cwd, stdin in peers]
-        results = rounds(commands, runs, warm_up=False, slow=SLOW_SECONDS)
-        sizes = {f"trawlix-pack create -j {j}": os.path.getsize(outputs[j]) - stub_size
-                 for j in threads}
-        sizes.update({name: os.path.getsize(out) for name, out, _, _, _ in peers})
-        zip_time, zip_size = results["zip -9 -r"][0], sizes["zip -9 -r"]
-        pigz_time = results["pigz -9 -z (of a tar)"][0]
-        first = open(outputs[1], "rb").read()
-        identical = all(open(outputs[j], "rb").read() == first for j in threads)
-        table.title(f"Pack: {label} corpus, {len(files_of(full))} files, "
-                    f"{corpus_bytes(full) / MB:.1f} MB, {cores} cores")
-        table.header("command", "median", "time / zip", "time / pigz", "output (size / zip)")
-        for name, _ in commands:
-            t, _, n = results[name]
-            table.row(name + ("" if n == runs else f" [{n} run]"), seconds_text(t),
-                      f"{t / zip_time:.3f}", f"{t / pigz_time:.2f}",
-                      f"{sizes[name] / MB:.2f} MB ({sizes[name] / zip_size:.4f})")
-        table.note(f"targets: -j {cores} <= 0.10 x zip and <= 1.00 x pigz, output <= zip's. "
-                   f"Our output is the package without")
-        table.note(f"the {stub_size}-byte stub. Same bytes at every -j: "
-                   f"{'yes' if identical else 'NO'}. Commands over {SLOW_SECONDS:.0f} s in "
-                   f"their first round are timed once.")
-
-        best_out = os.path.join(work, "pack-best.exe")
-        best = rounds([("best", making(best_out, pack_command(tools, full, best_out,
-                                                               best=True)))], 1, False)
-        best_time = best["best"][0]
-        default_time = results[f"trawlix-pack create -j {cores}"][0]
-        default_size = sizes[f"trawlix-pack create -j {cores}"]
-        best_size = os.path.getsize(best_out) - stub_size
-        table.title(f"Smaller output: --best (libdeflate level 12), {cores} cores, one run")
-        table.header("command", "time", "time / zlib 9", "", "output (size / zlib 9)")
-        table.row(f"trawlix-pack create -j {cores}", seconds_text(default_time), "1.00", "",
-                  f"{default_size / MB:.2f} MB (1.0000)")
-        table.row("trawlix-pack create --best", seconds_text(best_time),
-                  f"{best_time / default_time:.1f}", "",
-                  f"{best_size / MB:.2f} MB ({best_size / default_size:.4f})")
-        for out in list(outputs.values()) + [best_out]:
-            os.remove(out)
+        if args.installs:
+            run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=full)
+        else:
+            pack_table(table, tools, work, full, label, tar_path, zip_out, cores, runs)
 
         # Install, against the peers' archives of the same files.
         targz = os.path.join(work, "corpus.tar.gz")
         with open(tar_path, "rb") as i, open(targz, "wb") as o:
             subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
         install_rows(table, tools, work, full, label, runs,
-                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", tar_path], "<= 1.10"),
-                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out], "<= 0.70"),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz], "<= 0.70")])
+                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", tar_path], ""),
+                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out], ""),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz], "")],
+                     before, "<= 0.70")
 
-        # Many small files, a few huge ones, and files that are compressed already.
+        # Many small files in one folder, a few huge ones, and files compressed already.
         small = os.path.join(work, "small")
-        numbered_corpus(small, ["/usr/include", "/usr/share", "/usr/lib"],
-                        lambda n: not n.endswith((".gz", ".xz", ".bz2")),
-                        2000 if args.quick else 20000, 64 * 1024)
+        small_flat_corpus(small, 5000 if args.quick else 50000, text)
         huge = os.path.join(work, "huge")
         concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
         packed = os.path.join(work, "compressed")
-        numbered_corpus(packed, ["/usr/share", "/usr/lib"],
-                        lambda n: n.endswith((".gz", ".xz", ".bz2", ".png", ".jpg", ".zip",
-                                              ".jar")),
-                        3000 if args.quick else 10 ** 6, 32 * MIB)
-        for corpus, name in ((small, "small-files"), (huge, "huge-files")):
+        compressed_corpus(packed, (5 if args.quick else 46) * MB, text)
+        for corpus, name, goal in ((small, "small-files", "<= 0.90"),
+                                   (huge, "huge-files", "<= 0.60"),
+                                   (packed, "already-compressed", "<= 0.90")):
             corpus_tar = os.path.join(work, f"{name}.tar")
             make_tar(corpus, corpus_tar)
             install_rows(table, tools, work, corpus, name, runs,
                          [("tar -xf (of a tar, no compression)", ["tar", "-xf", corpus_tar],
-                           "<= 1.50" if corpus == huge else "<= 1.10")])
+                           "")], before, goal)
             os.remove(corpus_tar)
-        for corpus, name in ((packed, "already-compressed"), (small, "small-files")):
-            pack_rows(table, tools, work, corpus, name, runs, cores)
+            if not args.installs:
+                pack_rows(table, tools, work, corpus, name, runs, cores)
         for corpus in (small, huge, packed):
             shutil.rmtree(corpus)
 
         app_zip = os.path.join(work, "app.zip")
+        app_tar = os.path.join(work, "app.tar")
         app_targz = os.path.join(work, "app.tar.gz")
         if os.path.exists(app_zip):
             os.remove(app_zip)
         subprocess.run(["zip", "-9", "-r", "-q", app_zip, "."], cwd=app, check=True)
-        with open(app_targz, "wb") as o:
-            tar = subprocess.Popen(["tar", "-cf", "-", "."], cwd=app, stdout=subprocess.PIPE)
-            subprocess.run(["gzip", "-9"], stdin=tar.stdout, stdout=o, check=True)
-            tar.wait()
+        make_tar(app, app_tar)
+        with open(app_tar, "rb") as i, open(app_targz, "wb") as o:
+            subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
         install_rows(table, tools, work, app, "app", runs,
-                     [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip], "<= 0.70"),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz], "<= 0.70")])
+                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", app_tar], ""),
+                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip], ""),
+                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz], "")], before)
         start_rows(table, tools, work, app, runs)
 
         # Scaling: one mix of files, so that only the amount changes.
-        scales = (1, 10, 100)
-        installers = {}
+        scales = (1, 10, 100) if args.large else (1, 10)
+        whole = {}
         for copies in scales:
             corpus = os.path.join(work, f"scale-{copies}")
             replicate(base, corpus, copies)
-            installers[copies] = (os.path.join(work, f"scale-{copies}.exe"),
-                                  corpus_bytes(corpus), len(files_of(corpus)))
-            run(pack_command(tools, corpus, installers[copies][0]))
+            corpus_tar = os.path.join(work, f"scale-{copies}.tar")
+            make_tar(corpus, corpus_tar)
+            name = f"scale {corpus_bytes(corpus) / MB:.0f} MB"
+            results = install_rows(table, tools, work, corpus, name, runs,
+                                   [("tar -xf (of a tar, no compression)",
+                                     ["tar", "-xf", corpus_tar], "")], before, "<= 0.70")
+            whole[copies] = (results["installer: whole run"][0], corpus_bytes(corpus),
+                             len(files_of(corpus)))
+            os.remove(corpus_tar)
             shutil.rmtree(corpus)
-        target = os.path.join(work, "target")
-        results = rounds([(c, spine_run(tools, installers[c][0], target)) for c in scales], runs)
-        table.title("Scaling: install time per byte of payload (copies of one mix of files)")
+        table.title("Scaling: the whole run's time per byte of payload (copies of one mix)")
         table.header("payload", "median", "ns / byte", "vs smallest", "target")
         smallest = None
         for copies in scales:
-            installer, payload, count = installers[copies]
-            per_byte = results[copies][0] / payload * 1e9
+            seconds, payload, count = whole[copies]
+            per_byte = seconds / payload * 1e9
             smallest = smallest or per_byte
-            table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(results[copies][0]),
+            table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(seconds),
                       f"{per_byte:.2f}", f"{per_byte / smallest:.2f}", "within 0.85-1.15")
-            os.remove(installer)
-        fresh_dir(target)
         table.note("")
         table.note(f"{runs} timed rounds after a warm-up (five runs a round for commands under "
                    f"{FAST_SECONDS} s), medians;")
