@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -43,18 +44,21 @@ std::string Folded(const std::string& name) {
 // Files are created on several threads at once; the caches below are theirs in turn.
 std::recursive_mutex mappingLock;
 
-// The names of the directory searched last, by their folded form. Installing thousands of files
-// into one directory would otherwise read the whole directory again for every new file. The
-// listing holds while the directory's change and modification times stay as they were when it
-// was read, or when this process last changed it itself: then its own open descriptor gives them
-// again, without a walk of the path.
+// The names of the directories searched last, by their folded form. Installing thousands of
+// files into one directory would otherwise read the whole directory again for every new file, and
+// the links' lookups in the Start Menu and on the Desktop between those of the install directory
+// would read it again each time if only one were kept. A listing holds while its directory's
+// change and modification times stay as they were when it was read, or when this process last
+// changed it itself: then its own open descriptor gives them again, without a walk of the path.
 struct Listing {
     std::string dir;
     int descriptor = -1; // of the directory read, whose stamp a change of ours takes again
     struct stat stamp = {};
     std::unordered_map<std::string, std::string> names;
 };
-Listing listing;
+// The install directory, the two link folders and one more; the one used longest ago goes first.
+constexpr size_t kListingsKept = 4;
+std::vector<Listing> listings;
 
 bool SameStamp(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -62,57 +66,78 @@ bool SameStamp(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-void ForgetListing() {
-    if (listing.descriptor >= 0)
-        close(listing.descriptor);
-    listing.descriptor = -1;
-    listing.dir.clear();
+Listing* Kept(const std::string& dir) {
+    for (Listing& listing : listings)
+        if (listing.dir == dir)
+            return &listing;
+    return nullptr;
 }
 
-bool ReadListing(const std::string& dir) {
+void Forget(Listing* listing) {
+    close(listing->descriptor);
+    listings.erase(listings.begin() + (listing - listings.data()));
+}
+
+// Marks listing as the one used last; gives where it is now.
+Listing* Used(Listing* listing) {
+    std::rotate(listings.begin() + (listing - listings.data()),
+                listings.begin() + (listing - listings.data()) + 1, listings.end());
+    return &listings.back();
+}
+
+Listing* ReadListing(const std::string& dir) {
     struct stat stamp;
     if (stat(dir.c_str(), &stamp) != 0)
-        return false;
-    if (listing.dir == dir && SameStamp(listing.stamp, stamp))
-        return true;
+        return nullptr;
+    Listing* kept = Kept(dir);
+    if (kept != nullptr && SameStamp(kept->stamp, stamp))
+        return Used(kept);
     DIR* entries = opendir(dir.c_str());
     if (entries == nullptr)
-        return false;
-    ForgetListing();
+        return nullptr;
+    if (kept != nullptr)
+        Forget(kept);
     // The stamp is the read directory's own, taken before its names are.
     int descriptor = fcntl(dirfd(entries), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0 || fstat(descriptor, &stamp) != 0) {
         if (descriptor >= 0)
             close(descriptor);
         closedir(entries);
-        return false;
+        return nullptr;
     }
+    if (listings.size() == kListingsKept)
+        Forget(&listings.front());
+    listings.emplace_back();
+    Listing& listing = listings.back();
     listing.dir = dir;
     listing.descriptor = descriptor;
     listing.stamp = stamp;
-    listing.names.clear();
     while (const dirent* entry = readdir(entries))
         listing.names.emplace(Folded(entry->d_name), entry->d_name);
     closedir(entries);
-    return true;
+    return &listing;
 }
 
 // known, when given, is what stat just gave for dir.
-bool ListingHolds(const std::string& dir, const struct stat* known) {
+Listing* ListingHolds(const std::string& dir, const struct stat* known) {
     struct stat stamp;
-    if (listing.dir != dir || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
-        return false;
-    return SameStamp(listing.stamp, known != nullptr ? *known : stamp);
+    Listing* kept = Kept(dir);
+    if (kept == nullptr || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
+        return nullptr;
+    return SameStamp(kept->stamp, known != nullptr ? *known : stamp) ? Used(kept) : nullptr;
 }
 
 // The entry of dir whose name equals component without regard to case; component itself when
 // there is none, so a new entry keeps the case it was given. An exact match wins.
 std::string MatchComponent(const std::string& dir, const std::string& component,
                            const struct stat* known = nullptr) {
-    if (!ListingHolds(dir, known) && (Exists(dir + "/" + component) || !ReadListing(dir)))
+    Listing* listing = ListingHolds(dir, known);
+    if (listing == nullptr &&
+        (Exists(dir + "/" + component) || (listing = ReadListing(dir)) == nullptr))
         return component;
-    auto found = listing.names.find(Folded(component));
-    if (found == listing.names.end() || found->second == component || Exists(dir + "/" + component))
+    auto found = listing->names.find(Folded(component));
+    if (found == listing->names.end() || found->second == component ||
+        Exists(dir + "/" + component))
         return component;
     return found->second;
 }
@@ -219,15 +244,18 @@ void NoteEntryChanged(const std::string& hostPath, bool present) {
     if (slash == std::string::npos)
         return;
     std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+    Listing* listing = Kept(dir);
+    if (listing == nullptr)
+        return;
     struct stat stamp;
-    if (listing.dir != dir || fstat(listing.descriptor, &stamp) != 0) {
-        ForgetListing();
+    if (fstat(listing->descriptor, &stamp) != 0) {
+        Forget(listing);
         return;
     }
     std::string name = hostPath.substr(slash + 1);
     if (present)
-        listing.names.emplace(Folded(name), name);
+        listing->names.emplace(Folded(name), name);
     else
-        listing.names.erase(Folded(name));
-    listing.stamp = stamp;
+        listing->names.erase(Folded(name));
+    listing->stamp = stamp;
 }
