@@ -564,7 +564,7 @@ def main():
     if missing:
         sys.exit(f"bench: missing {' '.join(missing)}; build with "
                  f"'cmake --preset posix && cmake --build --preset posix'")
-    app = os.path.join(build, "sample")
+    app = os.path.join(os.path.abspath(args.build), "sample")
     if not os.path.isdir(app):
         sys.exit(f"bench: no sample payload in {app}; build the posix preset first")
     work = args.workdir or tempfile.mkdtemp(prefix="trawlix-bench-")

@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "common/windows_api.h"
-#include "posix/test_hooks.h"
+#include "posix/testing/test_hooks.h"
 #include "setup/setup_driver.h"
 #include "tests/support/scripted_user.h"
 
