@@ -11,6 +11,7 @@
 
 #include "common/product_files.h"
 #include "package/extraction/extract.h"
+#include "package/extraction/install_record.h"
 #include "posix/testing/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
@@ -45,10 +46,12 @@ protected:
         });
     }
 
+    // What the members became: every entry of the install directory but the install record.
     std::vector<std::string> Installed() {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(installDir))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename() != kInstallRecordName)
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -21,6 +21,7 @@
 #include "setup/install_shortcuts.h"
 #include "shell_and_registry/shortcuts.h"
 #include "package/extraction/extract.h"
+#include "package/extraction/install_record.h"
 #include "posix/registry/wine_registry_file.h"
 #include "posix/testing/test_hooks.h"
 #include "tests/support/expected_links.h"
@@ -255,7 +256,7 @@ TEST_F(Uninstaller, AFileInUseIsNamedAndTheRemovalCanBeRunAgain) {
     for (const auto& entry : fs::directory_iterator(machine.OnDriveC("Trawlix")))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"readme.txt", "uninstall.exe"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"readme.txt", kInstallRecordName, "uninstall.exe"}));
     EXPECT_TRUE(EntryPresent());
 
     run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});

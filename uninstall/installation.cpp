@@ -10,6 +10,7 @@
 #include "common/windows_api.h"
 #include "shell_and_registry/registry_entries.h"
 #include "shell_and_registry/shortcuts.h"
+#include "uninstall/recorded_files.h"
 
 namespace {
 
@@ -201,21 +202,11 @@ Refusal RefusalFor(const char* dir) {
     return Refusal::None;
 }
 
-FileState StateOf(const char* path, const ProductFile& file) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return FileState::Missing;
-    FindClose(search);
-    bool asInstalled = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                       found.nFileSizeHigh == 0 && found.nFileSizeLow == file.length;
-    return asInstalled ? FileState::AsInstalled : FileState::Changed;
-}
-
 bool ProductPresent(const char* dir) {
     PathBuffer path;
-    for (const ProductFile& file : kProductFiles)
-        if (JoinPath(path, dir, file.name) && StateOf(path, file) == FileState::AsInstalled)
+    for (const InstalledFile& file : InstalledFilesOf(dir))
+        if (JoinPath(path, dir, file.name.c_str()) &&
+            StateOfInstalled(path, file) == FileState::AsInstalled)
             return true;
     return false;
 }

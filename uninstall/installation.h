@@ -26,12 +26,8 @@ Refusal RefusalFor(const char* dir);
 
 enum class FileState { Missing, Changed, AsInstalled };
 
-// Whether the product's file is at path and still has the length it was installed with; a folder
-// of its name is a change.
-FileState StateOf(const char* path, const ProductFile& file);
-
-// Whether the product still has any of its files in dir, the uninstaller among them, with the
-// length it was installed with.
+// Whether the installation still has any of its files in dir, the uninstaller among them, as it
+// wrote them (recorded_files.h).
 bool ProductPresent(const char* dir);
 
 // ASCII letters alike in either case, as Windows compares file names.

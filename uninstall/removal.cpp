@@ -8,8 +8,10 @@
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/registry_entries.h"
 #include "shell_and_registry/shortcuts.h"
+#include "package/extraction/install_record.h"
 #include "package/extraction/member_file.h"
 #include "setup/failure_reason.h"
+#include "uninstall/recorded_files.h"
 
 #ifdef _WIN32
 #include "windows/temporary_copy.h"
@@ -156,10 +158,10 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
         RemoveFolderIfEmpty(group, report->kept + report->failed, report);
 }
 
-// The product's file at path, when it still has the length it was installed with.
-void RemoveProductFile(const ProductFile& file, const char* path, RemovalReport* report,
+// The installation's file at path, when it is still as it was written.
+void RemoveProductFile(const InstalledFile& file, const char* path, RemovalReport* report,
                        bool running = false) {
-    FileState state = StateOf(path, file);
+    FileState state = StateOfInstalled(path, file);
     if (state == FileState::Changed)
         AddLine(&report->kept, std::string(path) + " (changed since it was installed)");
     else if (state == FileState::AsInstalled)
@@ -193,25 +195,35 @@ void RemoveInstallation(const Installation& installation, RemovalReport* report)
     // By the installer's own rule: the drafts of installers that have ended are nobody's.
     RemoveCopiesOfEndedRuns(dir);
     PathBuffer path;
-    const ProductFile* uninstaller = nullptr;
-    for (const ProductFile& file : kProductFiles) {
-        if (strcmp(file.name, kUninstallerFile) == 0)
+    std::vector<InstalledFile> files = InstalledFilesOf(dir);
+    const InstalledFile* uninstaller = nullptr;
+    for (const InstalledFile& file : files) {
+        if (SameText(file.name.c_str(), kUninstallerFile))
             uninstaller = &file;
-        else if (JoinPath(path, dir, file.name))
+        else if (JoinPath(path, dir, file.name.c_str()))
             RemoveProductFile(file, path, report);
     }
-    // What failed can be tried again: the uninstaller and its entry stay for that. The entry goes
-    // before the uninstaller, so that an entry that can't go still finds the uninstaller there,
-    // and is written again when the uninstaller then can't go.
-    JoinPath(path, dir, kUninstallerFile);
+    // What failed can be tried again: the uninstaller, the record and the entry stay for that.
+    // The entry goes before the uninstaller, so that an entry that can't go still finds the
+    // uninstaller there, and is written again when the uninstaller then can't go.
+    JoinPath(path, dir, uninstaller != nullptr ? uninstaller->name.c_str() : kUninstallerFile);
     bool entryRemoved = report->failed.empty() && installation.entryPresent &&
                         installation.entryNamesDir && RemoveEntry(installation, report);
     if (report->failed.empty() && uninstaller != nullptr && path[0] != '\0')
         RemoveProductFile(*uninstaller, path, report, true);
     if (entryRemoved && !report->failed.empty())
         RegisterUninstall(dir, uninstaller->length);
+    // The record goes last, a damaged one too: no member can have its name, so only the
+    // installer wrote it.
+    PathBuffer record = "";
+    WIN32_FIND_DATAA found;
+    if (JoinPath(record, dir, kInstallRecordName) && report->failed.empty() &&
+        Find(record, &found) && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        Delete(record, report);
     std::string named = report->kept + report->failed;
-    if (!report->failed.empty())
+    if (!report->failed.empty()) {
         AddLine(&named, path);
+        AddLine(&named, record);
+    }
     RemoveFolderIfEmpty(dir, named, report);
 }

@@ -4,6 +4,7 @@
 #include "common/show_error.h"
 #include "common/windows_api.h"
 #include "package/extraction/extraction_queue.h"
+#include "package/extraction/install_record.h"
 #include "package/extraction/member_file.h"
 #include "package/extraction/verify_package.h"
 #include "package/format/directory_walk.h"
@@ -59,6 +60,20 @@ void EndPendingMembers() {
     }
 }
 
+// The record of what was written goes last, once every member is whole, so a record is never
+// of an installation that did not finish.
+void WriteRecord(const char* installDir) {
+    PathBuffer path;
+    switch (WriteInstallRecord(installDir, path)) {
+    case MemberFileResult::kWritten:
+        return;
+    case MemberFileResult::kNotCreated:
+        Fail("Error creating  %s", path);
+    case MemberFileResult::kNotWritten:
+        Fail("Error writing %s: the disk may be full", path);
+    }
+}
+
 } // namespace
 
 uint64_t ExtractAll(OpenPackage package, const char* installDir) {
@@ -66,6 +81,7 @@ uint64_t ExtractAll(OpenPackage package, const char* installDir) {
     extracting = package;
     StartQueuedExtraction(package.view, package.end);
     RemoveCopiesOfEndedRuns(installDir);
+    BeginInstallRecord();
     DirectoryWalk walk = {package.end};
     PackageEntry entry;
     for (WalkStep step;
@@ -88,6 +104,7 @@ uint64_t ExtractAll(OpenPackage package, const char* installDir) {
         installed += entry.uncompressedLength;
     }
     EndPendingMembers();
+    WriteRecord(installDir);
     ClosePackage(package);
     extracting = {nullptr, 0, nullptr};
     return installed;

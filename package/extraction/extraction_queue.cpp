@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <zlib.h>
 
 #include "common/windows_api.h"
+#include "package/extraction/install_record.h"
 #include "package/format/member_inflation.h"
 
 namespace {
@@ -23,7 +25,8 @@ struct QueuedMember {
     uint64_t bytes;
     Stage stage;
     bool inflated; // once kInflated: output (or the draft) holds exactly uncompressedLength bytes
-    bool drafted;      // inflated a piece at a time into a draft, output holding one piece
+    uint32_t crc;  // and their CRC-32, for the install record
+    bool drafted;  // inflated a piece at a time into a draft, output holding one piece
     bool waitsForTurn; // a draft that may take the disk only once those before it are written
     MemberDraft draft;
 };
@@ -125,13 +128,18 @@ bool InflateIntoDraft(QueuedMember& member) {
 // Runs without the lock, on a member the calling thread has taken; skip only frees its buffer.
 bool Inflate(QueuedMember& member, bool skip) {
     bool good = false;
-    if (!skip && member.output != nullptr && member.drafted)
+    if (!skip && member.output != nullptr && member.drafted) {
         good = InflateIntoDraft(member);
-    else if (!skip && member.output != nullptr)
+        member.crc = member.draft.crc;
+    } else if (!skip && member.output != nullptr) {
         good =
             InflateExactly(member.stream, member.compressedLength, member.uncompressedLength,
                            member.output, size_t(member.uncompressedLength) + 1, nullptr, nullptr)
                 .verdict == InflateVerdict::kExact;
+        // Taken here, by the threads that inflate, so the writer only writes.
+        if (good)
+            member.crc = uint32_t(crc32(0, member.output, member.uncompressedLength));
+    }
     if (!good || member.drafted) {
         free(member.output);
         member.output = nullptr;
@@ -175,6 +183,8 @@ void WriteFirst() {
     } else if (!skip) {
         result = CreateUninflatedMember(member.outputPath);
     }
+    if (!skip && result == MemberFileResult::kWritten)
+        NoteWrittenFile(member.outputPath, member.uncompressedLength, member.crc);
     free(member.output);
     member.output = nullptr;
     EnterCriticalSection(&queue.lock);
@@ -300,6 +310,7 @@ bool QueueMember(const char* outputPath, uint32_t offset, uint32_t compressedLen
     member.bytes = bytes;
     member.stage = Stage::kWaiting;
     member.inflated = false;
+    member.crc = 0;
     member.drafted = drafted;
     member.draft = MemberDraft();
     queue.unwritten += DiskCharge(uncompressedLength);

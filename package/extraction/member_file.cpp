@@ -1,6 +1,7 @@
 #include "package/extraction/member_file.h"
 
 #include <string.h>
+#include <zlib.h>
 
 #include <atomic>
 
@@ -147,6 +148,7 @@ void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t le
     if (draft->written && length > 0)
         draft->written =
             WriteFile(draft->file, data, length, &written, nullptr) && written == length;
+    draft->crc = uint32_t(crc32(draft->crc, data, length));
 }
 
 void EndMemberDraft(MemberDraft* draft) {

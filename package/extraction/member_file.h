@@ -38,6 +38,7 @@ struct MemberDraft {
     HANDLE file = INVALID_HANDLE_VALUE;
     PathBuffer temporary = "";
     bool written = true; // every piece, and the close, reported all the data on the disk
+    uint32_t crc = 0;    // the CRC-32 of the pieces written so far
 };
 
 // False, with nothing made, when outputPath's directory has no room for a name of this run's

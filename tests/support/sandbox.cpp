@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "package/extraction/extract.h"
+#include "package/extraction/install_record.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ std::map<std::string, Bytes> Sandbox::InstalledFiles() const {
         std::string name = entry->d_name;
         struct stat info;
         std::string path = installHostDir() + "/" + name;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (name != kInstallRecordName && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
             files[name] = ReadBytes(path);
     }
     closedir(listing);

@@ -33,7 +33,7 @@ public:
     // The packer with args, TMPDIR pointing into the sandbox.
     CommandResult Pack(const std::vector<std::string>& args);
 
-    // The plain files right inside the install directory, by name.
+    // The plain files right inside the install directory, by name, but for the install record.
     std::map<std::string, Bytes> InstalledFiles() const;
     // What changed under the sandbox since it was made, or since the last call, other than
     // entries right inside the install directory or the extract directory; empty when nothing.
