@@ -2,6 +2,7 @@
 // sample made by the installer's own steps: what it removes, what it keeps and names, and how it
 // ends. Its dialogs are answered by a scripted user.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,11 +26,14 @@
 #include "posix/registry/wine_registry_file.h"
 #include "posix/testing/test_hooks.h"
 #include "tests/support/expected_links.h"
+#include "tests/support/command_run.h"
 #include "tests/support/installer_run.h"
+#include "tests/support/package_builder.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/test_machine.h"
 #include "uninstall/uninstall_driver.h"
+#include "uninstall/recorded_files.h"
 #include "uninstall/uninstall_ids.h"
 
 namespace fs = std::filesystem;
@@ -50,9 +54,11 @@ class Uninstaller : public ::testing::Test {
 protected:
     TestMachine machine;
 
-    // Installs the sample into dir with every link, as the installer's steps after its dialogs.
-    void Install(const char* dir = kDefaultInstallDir) {
-        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+    // Installs the sample, or another installer, into dir with every link, as the installer's
+    // steps after its dialogs.
+    void Install(const char* dir = kDefaultInstallDir,
+                 const std::string& installer = TRAWLIX_SAMPLE_INSTALLER) {
+        RunResult run = RunInChild(installer, machine.prefix(), [&] {
             CreateDirectoryA(dir, nullptr);
             if (!VerifyAndExtractAll(dir))
                 return 2;
@@ -572,6 +578,151 @@ TEST_F(Uninstaller, AnEntryThatCannotGoKeepsTheUninstallerToFinishLater) {
         EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
         EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
         EXPECT_FALSE(EntryPresent());
+    }
+}
+
+// A release of the vendor's own that is not the sample: a newer readme, a larger help file, a
+// file the product table has never heard of, a name outside ASCII and an uninstaller without the
+// sample's padding. It is packed by the packer and installed by the installer's own steps.
+class VendorRelease : public Uninstaller {
+protected:
+    std::string release = machine.home() + "/release";
+    std::string installer = machine.home() + "/Trawlix-Setup";
+    const std::string kNonAscii = "Pr\u00FCfung.txt"; // as the packer is given it, in UTF-8
+
+    void SetUp() override {
+        fs::create_directories(release);
+        std::vector<std::string> args = {TRAWLIX_PACK_PATH, "create", "-o",
+                                         installer,         "--stub", TRAWLIX_SETUP_STUB};
+        for (const ProductFile& file : kProductFiles) {
+            Bytes bytes = ReadBytes(std::string(TRAWLIX_SAMPLE_DIR) + "/" + file.name);
+            if (std::string(file.name) == "readme.txt")
+                bytes = TextBytes("Trawlix 2.1: what is new.\r\n");
+            else if (std::string(file.name) == "trawlix.hlp")
+                bytes.resize(bytes.size() + 4096, 'h');
+            else if (file.name == std::string(kUninstallerFile))
+                while (!bytes.empty() && bytes.back() == 0)
+                    bytes.pop_back();
+            WriteBytes(release + "/" + file.name, bytes);
+            args.push_back(release + "/" + file.name);
+        }
+        WriteBytes(release + "/changes.txt", TextBytes("2.1: faster spidering\r\n"));
+        WriteBytes(release + "/" + kNonAscii, TextBytes("Pr\u00FCfung\r\n"));
+        args.push_back(release + "/changes.txt");
+        args.push_back(release + "/" + kNonAscii);
+        CommandResult packed = RunCommand(args);
+        ASSERT_EQ(packed.exitCode, 0) << packed.errors;
+        Install(kDefaultInstallDir, installer);
+    }
+
+    std::string InstallDir() { return machine.OnDriveC("Trawlix"); }
+    std::string RecordPath() { return InstallDir() + "/" + kInstallRecordName; }
+
+    std::vector<std::string> InstalledNames() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(InstallDir()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RunResult UninstallWithYes() {
+        return Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
+    }
+};
+
+TEST_F(VendorRelease, UninstallsWholeButForTheFileChangedSinceWhichIsNamed) {
+    // Every file of the release, and the record, which names each of them once.
+    std::vector<std::string> installed = InstalledNames();
+    ASSERT_EQ(installed.size(), kProductFileCount + 3);
+    Bytes record = ReadBytes(RecordPath());
+    std::vector<InstalledFile> files;
+    ASSERT_TRUE(ParseInstallRecord(std::string(record.begin(), record.end()), &files));
+    EXPECT_EQ(files.size(), kProductFileCount + 2);
+
+    // Changed in place, its length kept: only its content tells.
+    Bytes help = ReadBytes(InstallDir() + "/trawlix.hlp");
+    help[1000] ^= 0x20;
+    WriteBytes(InstallDir() + "/trawlix.hlp", help);
+
+    RunResult run = UninstallWithYes();
+    EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+    EXPECT_EQ(LastSeen().list, "C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n");
+    EXPECT_EQ(InstalledNames(), std::vector<std::string>{"trawlix.hlp"});
+    EXPECT_FALSE(EntryPresent());
+}
+
+// A record that is not whole is not believed: the files are judged by the product table's
+// lengths, as before there was a record, and the record goes with the rest.
+TEST_F(VendorRelease, ADamagedRecordFallsBackToTheProductTable) {
+    struct Case {
+        const char* name;
+        std::function<void(Bytes*)> damage;
+    };
+    const Case cases[] = {
+        {"another version", [](Bytes* r) { (*r)[24] = '2'; }},
+        {"a byte of a name changed", [](Bytes* r) { (*r)[r->size() / 2] ^= 0x01; }},
+        {"cut before its end line", [](Bytes* r) { r->resize(r->size() - 14); }},
+        {"cut within a line", [](Bytes* r) { r->resize(r->size() / 2); }},
+        {"a line added after its end",
+         [](Bytes* r) {
+             Bytes more = TextBytes("00000000 5 x.txt\r\n");
+             r->insert(r->end(), more.begin(), more.end());
+         }},
+        {"empty", [](Bytes* r) { r->clear(); }},
+    };
+    Bytes whole = ReadBytes(RecordPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fs::exists(RecordPath()))
+            Install(kDefaultInstallDir, installer);
+        Bytes damaged = whole;
+        c.damage(&damaged);
+        WriteBytes(RecordPath(), damaged);
+        RunResult run = UninstallWithYes();
+        EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+        // The sample's lengths still match six of the files; the rest are not the sample's (the
+        // name outside ASCII is left out here: its bytes are the packer's to choose).
+        std::string list = LastSeen().list;
+        size_t nonAscii = list.find("C:\\Trawlix\\Pr");
+        ASSERT_NE(nonAscii, std::string::npos) << list;
+        list.erase(nonAscii, list.find("\r\n", nonAscii) + 2 - nonAscii);
+        EXPECT_EQ(list, "C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n"
+                        "C:\\Trawlix\\readme.txt (changed since it was installed)\r\n"
+                        "C:\\Trawlix\\uninstall.exe (changed since it was installed)\r\n"
+                        "C:\\Trawlix\\changes.txt\r\n");
+        std::vector<std::string> left = InstalledNames();
+        EXPECT_EQ(left.size(), 5u);
+        EXPECT_FALSE(fs::exists(RecordPath()));
+        for (const std::string& name : left)
+            fs::remove(InstallDir() + "/" + name);
+    }
+}
+
+// Names are held to the installer's rule for a member: a record with a name that leaves the
+// install directory is damaged as a whole, even with every checksum right.
+TEST_F(VendorRelease, ARecordNamingPlacesOutsideRemovesNothingThere) {
+    fs::create_directories(machine.OnDriveC("windows"));
+    Bytes outside = TextBytes("someone else's\r\n");
+    WriteBytes(machine.OnDriveC("x"), outside);
+    WriteBytes(machine.OnDriveC("windows/x"), outside);
+    uint32_t crc = uint32_t(crc32(0, outside.data(), uInt(outside.size())));
+    for (const char* name : {"..\\x", "C:\\windows\\x", "../x", "..", "x:y"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(RecordPath()))
+            Install(kDefaultInstallDir, installer);
+        std::vector<RecordedFile> files = {{"form.txt", 1402, 0},
+                                           {name, uint32_t(outside.size()), crc}};
+        std::string record = FormatInstallRecord(files);
+        WriteBytes(RecordPath(), Bytes(record.begin(), record.end()));
+        RunResult run = UninstallWithYes();
+        EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
+        EXPECT_EQ(ReadBytes(machine.OnDriveC("x")), outside);
+        EXPECT_EQ(ReadBytes(machine.OnDriveC("windows/x")), outside);
+        // The product table judged instead: form.txt has its length, and went.
+        EXPECT_FALSE(fs::exists(InstallDir() + "/form.txt"));
+        for (const std::string& left : InstalledNames())
+            fs::remove(InstallDir() + "/" + left);
     }
 }
 
