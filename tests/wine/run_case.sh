@@ -430,6 +430,31 @@ case_uninstall_windows_install() {
     expect_copy_removed_at_boot
 }
 
+# The vendor's own release, not the sample: a newer readme, a larger help file, a file of its own
+# and the real uninstaller without padding. One file changed in place, its length kept, is all
+# that Wine's uninstaller leaves, and it is named.
+case_uninstall_vendor_release() {
+    local payload=$run/release installer=$run/vendor/Trawlix-Setup.exe
+    mkdir -p "$payload" "$run/vendor"
+    cp "$TRAWLIX_SAMPLE_DIR"/* "$payload/"
+    printf 'Trawlix 2.1: what is new.\r\n' >"$payload/readme.txt"
+    head -c 4096 /dev/zero | tr '\0' h >>"$payload/trawlix.hlp"
+    printf '2.1: faster spidering\r\n' >"$payload/changes.txt"
+    cp "$(dirname "$TRAWLIX_STUB")/uninstaller/uninstall.exe" "$payload/uninstall.exe"
+    "$TRAWLIX_PACK" create -o "$installer" --stub "$TRAWLIX_STUB" "$payload"/* >"$run/pack.out" 2>&1 ||
+        { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
+    run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    expect_exit 0
+    expect_same_file "$payload/changes.txt" "$drive_c/Trawlix/changes.txt"
+    flip_byte "$drive_c/Trawlix/trawlix.hlp" 1000
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
+        'text=1102:C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n' \
+        ends=1
+    expect_only "$drive_c/Trawlix" trawlix.hlp
+    ! has_uninstall_entry || fail "the uninstall entry is still there"
+}
+
 # Installed by the POSIX build on the same prefix: the Windows uninstaller removes all of it.
 case_uninstall_posix_install() {
     if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ]; then
@@ -489,7 +514,7 @@ case_uninstall_file_in_use() {
     TRAWLIX_KEEP_SERVER=1 run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
         'text=1102:Not removed:\r\nC:\\Trawlix\\trawlix.exe: access is denied (it may be read-only or in use)\r\n' \
         ends=1
-    expect_only "$drive_c/Trawlix" trawlix.exe uninstall.exe
+    expect_only "$drive_c/Trawlix" trawlix.exe trawlix-installed-files-list.txt uninstall.exe
     expect_registry_written 'C:\Trawlix'
     wine "$TRAWLIX_DRIVER" dialog=sample_application ends=1 || fail "the sample application did not close"
     wait "$application"
