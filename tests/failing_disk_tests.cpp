@@ -8,9 +8,11 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/windows_api.h"
 #include "package/extraction/extract.h"
+#include "package/extraction/install_record.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -208,6 +210,35 @@ TEST(MemberFileNotWritable, EndsWithErrorCreatingAndKeepsTheFile) {
         // a.txt was added; nothing else may have changed.
         std::string changes = sandbox.UnexpectedChanges();
         EXPECT_EQ(changes, "");
+    }
+}
+
+// The install record is written as a member is: a link of its name is replaced, never written
+// through, and an entry that can't be replaced ends the run with its name, exit code 1.
+TEST(InstallRecordInTheWay, IsReplacedWhenALinkAndEndsTheRunWhenAFolder) {
+    const Bytes kA = TextBytes("the new a.txt\n");
+    const Bytes installer = BuildPackage(kStub, {{"a.txt", kA}}).bytes;
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a link to a file outside");
+        Sandbox sandbox;
+        std::string record = sandbox.installHostDir() + "/" + kInstallRecordName;
+        std::string outside = sandbox.root() + "/outside.txt";
+        WriteBytes(outside, TextBytes("someone else's\n"));
+        if (folder)
+            ASSERT_EQ(mkdir(record.c_str(), 0755), 0);
+        else
+            ASSERT_EQ(symlink(outside.c_str(), record.c_str()), 0);
+
+        RunResult run = sandbox.Install(installer);
+        EXPECT_EQ(run.exitCode, folder ? 1 : 0);
+        EXPECT_EQ(run.messages,
+                  folder ? Shown(std::string("Error creating  C:\\Trawlix\\") + kInstallRecordName)
+                         : "");
+        EXPECT_TRUE(sandbox.InstalledFiles() == (std::map<std::string, Bytes>{{"a.txt", kA}}));
+        EXPECT_TRUE(ReadBytes(outside) == TextBytes("someone else's\n"));
+        struct stat info;
+        ASSERT_EQ(lstat(record.c_str(), &info), 0);
+        EXPECT_TRUE(folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode));
     }
 }
 
