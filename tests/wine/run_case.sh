@@ -440,7 +440,7 @@ case_uninstall_vendor_release() {
     printf 'Trawlix 2.1: what is new.\r\n' >"$payload/readme.txt"
     head -c 4096 /dev/zero | tr '\0' h >>"$payload/trawlix.hlp"
     printf '2.1: faster spidering\r\n' >"$payload/changes.txt"
-    cp "$(dirname "$TRAWLIX_STUB")/uninstaller/uninstall.exe" "$payload/uninstall.exe"
+    cp "$(dirname "$TRAWLIX_STUB")/uninstall.exe" "$payload/uninstall.exe"
     "$TRAWLIX_PACK" create -o "$installer" --stub "$TRAWLIX_STUB" "$payload"/* >"$run/pack.out" 2>&1 ||
         { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
     run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
