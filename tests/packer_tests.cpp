@@ -17,6 +17,7 @@
 
 #include "common/product_files.h"
 #include "package/extraction/extract.h"
+#include "package/extraction/install_record.h"
 #include "package/format/package_span.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
@@ -635,8 +636,10 @@ TEST(VendorRelease, PackedSignedAndInstalledOnMachinesOfTwoCodePages) {
                                    [] { return VerifyAndExtractAll("C:\\Trawlix") ? 0 : 3; });
         EXPECT_EQ(run.exitCode, 0) << run.messages;
         std::map<std::string, Bytes> installed;
+        // Beside them, the installer's own record of what it wrote (uninstall_tests read it).
         for (const auto& entry : std::filesystem::directory_iterator(target))
-            installed[entry.path().filename().string()] = ReadBytes(entry.path().string());
+            if (entry.path().filename() != kInstallRecordName)
+                installed[entry.path().filename().string()] = ReadBytes(entry.path().string());
         EXPECT_TRUE(installed == release_files);
         for (const auto& [name, bytes] : installed)
             EXPECT_TRUE(release_files.count(name) == 1 && release_files[name] == bytes) << name;

@@ -584,7 +584,7 @@ TEST_F(Uninstaller, AnEntryThatCannotGoKeepsTheUninstallerToFinishLater) {
 // A release of the vendor's own that is not the sample: a newer readme, a larger help file, a
 // file the product table has never heard of, a name outside ASCII and an uninstaller without the
 // sample's padding. It is packed by the packer and installed by the installer's own steps.
-class VendorRelease : public Uninstaller {
+class ReleaseRemoval : public Uninstaller {
 protected:
     std::string release = machine.home() + "/release";
     std::string installer = machine.home() + "/Trawlix-Setup";
@@ -631,7 +631,7 @@ protected:
     }
 };
 
-TEST_F(VendorRelease, UninstallsWholeButForTheFileChangedSinceWhichIsNamed) {
+TEST_F(ReleaseRemoval, UninstallsWholeButForTheFileChangedSinceWhichIsNamed) {
     // Every file of the release, and the record, which names each of them once.
     std::vector<std::string> installed = InstalledNames();
     ASSERT_EQ(installed.size(), kProductFileCount + 3);
@@ -654,7 +654,7 @@ TEST_F(VendorRelease, UninstallsWholeButForTheFileChangedSinceWhichIsNamed) {
 
 // A record that is not whole is not believed: the files are judged by the product table's
 // lengths, as before there was a record, and the record goes with the rest.
-TEST_F(VendorRelease, ADamagedRecordFallsBackToTheProductTable) {
+TEST_F(ReleaseRemoval, ADamagedRecordFallsBackToTheProductTable) {
     struct Case {
         const char* name;
         std::function<void(Bytes*)> damage;
@@ -701,7 +701,7 @@ TEST_F(VendorRelease, ADamagedRecordFallsBackToTheProductTable) {
 
 // Names are held to the installer's rule for a member: a record with a name that leaves the
 // install directory is damaged as a whole, even with every checksum right.
-TEST_F(VendorRelease, ARecordNamingPlacesOutsideRemovesNothingThere) {
+TEST_F(ReleaseRemoval, ARecordNamingPlacesOutsideRemovesNothingThere) {
     fs::create_directories(machine.OnDriveC("windows"));
     Bytes outside = TextBytes("someone else's\r\n");
     WriteBytes(machine.OnDriveC("x"), outside);

@@ -293,7 +293,7 @@ case_large_members() {
 
 # A vendor's next release, packed and signed as the README says: files that differ from the
 # sample's (a newer readme, a bigger help file, one more file, a name outside ASCII, the real
-# uninstaller with no padding) install whole, under their names.
+# uninstaller with no padding) install whole, under their names, and uninstall whole.
 case_vendor_release() {
     local payload=$run/release installer=$run/release-setup/Trawlix-Setup.exe
     mkdir -p "$payload" "$run/release-setup"
@@ -308,8 +308,17 @@ case_vendor_release() {
     sign_installer "$installer" "$run/unsigned.exe" || return
     run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
     expect_exit 0
-    diff -r "$payload" "$drive_c/Trawlix" >"$run/files.diff" ||
+    diff -r -x trawlix-installed-files-list.txt "$payload" "$drive_c/Trawlix" >"$run/files.diff" ||
         fail "the installed files differ from the release: $(cat "$run/files.diff")"
+    # Wine's uninstaller takes all of it but one file changed in place, its length kept, which
+    # only the record of what was installed tells; that one it names.
+    flip_byte "$drive_c/Trawlix/trawlix.hlp" 1000
+    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
+        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
+        'text=1102:C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n' \
+        ends=1
+    expect_only "$drive_c/Trawlix" trawlix.hlp
+    ! has_uninstall_entry || fail "the uninstall entry is still there"
 }
 
 # The links under a prefix's users folder as Wine's own shell link object reads them (one a line:
@@ -428,31 +437,6 @@ case_uninstall_windows_install() {
     expect_installed "$drive_c/Other"
     ! has_uninstall_entry || fail "the uninstall entry is still there"
     expect_copy_removed_at_boot
-}
-
-# The vendor's own release, not the sample: a newer readme, a larger help file, a file of its own
-# and the real uninstaller without padding. One file changed in place, its length kept, is all
-# that Wine's uninstaller leaves, and it is named.
-case_uninstall_vendor_release() {
-    local payload=$run/release installer=$run/vendor/Trawlix-Setup.exe
-    mkdir -p "$payload" "$run/vendor"
-    cp "$TRAWLIX_SAMPLE_DIR"/* "$payload/"
-    printf 'Trawlix 2.1: what is new.\r\n' >"$payload/readme.txt"
-    head -c 4096 /dev/zero | tr '\0' h >>"$payload/trawlix.hlp"
-    printf '2.1: faster spidering\r\n' >"$payload/changes.txt"
-    cp "$(dirname "$TRAWLIX_STUB")/uninstall.exe" "$payload/uninstall.exe"
-    "$TRAWLIX_PACK" create -o "$installer" --stub "$TRAWLIX_STUB" "$payload"/* >"$run/pack.out" 2>&1 ||
-        { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
-    run_installer "$installer" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
-    expect_exit 0
-    expect_same_file "$payload/changes.txt" "$drive_c/Trawlix/changes.txt"
-    flip_byte "$drive_c/Trawlix/trawlix.hlp" 1000
-    run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
-        'text=1102:C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n' \
-        ends=1
-    expect_only "$drive_c/Trawlix" trawlix.hlp
-    ! has_uninstall_entry || fail "the uninstall entry is still there"
 }
 
 # Installed by the POSIX build on the same prefix: the Windows uninstaller removes all of it.
