@@ -564,7 +564,9 @@ TEST_F(Uninstaller, AnEntryThatCannotGoKeepsTheUninstallerToFinishLater) {
                                     "Not removed:\r\nthe uninstall entry HKEY_LOCAL_MACHINE\\") +
                             kUninstallKey + ": " + c.reason + "\r\n");
         EXPECT_TRUE(EntryPresent());
-        EXPECT_EQ(TrawlixLeft(), std::vector<std::string>{"Trawlix"});
+        // The record stays with the uninstaller, for the run that finishes.
+        EXPECT_EQ(TrawlixLeft(), (std::vector<std::string>{"Trawlix", std::string("Trawlix/") +
+                                                                          kInstallRecordName}));
         EXPECT_TRUE(fs::exists(machine.OnDriveC("Trawlix/uninstall.exe")));
 
         if (c.injected == ERROR_SUCCESS) {
