@@ -526,7 +526,7 @@ case_uninstall_retried() {
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
         'text=1102:Not removed:\r\nC:\\Trawlix\\uninstall.exe: access is denied (it may be read-only or in use)\r\n' \
         ends=1
-    expect_only "$drive_c/Trawlix" uninstall.exe
+    expect_only "$drive_c/Trawlix" trawlix-installed-files-list.txt uninstall.exe
     expect_registry_written 'C:\Trawlix'
     chattr -i "$drive_c/Trawlix/uninstall.exe"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
@@ -545,7 +545,7 @@ case_uninstall_entry_with_subkey() {
         'text=1101:Trawlix - Web Spider could not be removed completely from C:\\Trawlix. The uninstall entry stays, and so does the uninstaller: run it again once that is mended.' \
         "text=1102:Not removed:\\r\\nthe uninstall entry HKEY_LOCAL_MACHINE\\\\${uninstall_key//\\/\\\\}: access is denied (it may hold keys of another program's, or need administrator rights)\\r\\n" \
         ends=1
-    expect_only "$drive_c/Trawlix" uninstall.exe
+    expect_only "$drive_c/Trawlix" trawlix-installed-files-list.txt uninstall.exe
     wine reg delete "HKLM\\$uninstall_key\\Updates" /f >/dev/null
     wineserver -w
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
