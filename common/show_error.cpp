@@ -1,6 +1,6 @@
 #include "common/show_error.h"
 
-#include "setup/run_log.h"
+#include "common/run_log.h"
 
 void ShowError(const char* text) {
     Tell("Install error", text);

@@ -11,7 +11,7 @@
 
 #include "common/paths.h"
 #include "package/extraction/member_file.h"
-#include "setup/failure_reason.h"
+#include "common/failure_reason.h"
 
 namespace {
 

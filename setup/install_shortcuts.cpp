@@ -4,8 +4,8 @@
 
 #include "common/paths.h"
 #include "common/show_error.h"
-#include "setup/failure_reason.h"
-#include "setup/run_log.h"
+#include "common/failure_reason.h"
+#include "common/run_log.h"
 #include "shell_and_registry/link_table.h"
 #include "shell_and_registry/shortcuts.h"
 

@@ -10,12 +10,12 @@
 #include "package/extraction/extract.h"
 #include "package/extraction/verify_package.h"
 #include "resources/resource_ids.h"
-#include "setup/command_line.h"
+#include "common/command_line.h"
 #include "setup/dialog_procedures.h"
-#include "setup/exit_codes.h"
+#include "common/exit_codes.h"
 #include "setup/install_location.h"
 #include "setup/setup_options.h"
-#include "setup/run_log.h"
+#include "common/run_log.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include "setup/setup_driver.h"
 
 #ifdef _WIN32
-#include "setup/command_line.h"
+#include "common/command_line.h"
 #include "windows/dll_search_path.h"
 #else
 #include <string>
 
 #include "common/show_error.h"
-#include "setup/exit_codes.h"
+#include "common/exit_codes.h"
 #endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {

@@ -5,7 +5,7 @@
 #include "common/paths.h"
 #include "common/product_files.h"
 #include "common/windows_api.h"
-#include "setup/failure_reason.h"
+#include "common/failure_reason.h"
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trawlix";
 const char kDisplayName[] = "Trawlix - Web Spider";

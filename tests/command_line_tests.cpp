@@ -1,7 +1,7 @@
 // The switches as both programs read them from the Windows command line.
 #include <gtest/gtest.h>
 
-#include "setup/command_line.h"
+#include "common/command_line.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "shell_and_registry/shortcuts.h"
 #include "package/extraction/install_record.h"
 #include "package/extraction/member_file.h"
-#include "setup/failure_reason.h"
+#include "common/failure_reason.h"
 #include "uninstall/recorded_files.h"
 
 #ifdef _WIN32

@@ -6,7 +6,7 @@
 #include "shell_and_registry/registry_entries.h"
 #include "uninstall/installation.h"
 #include "uninstall/removal.h"
-#include "setup/run_log.h"
+#include "common/run_log.h"
 #include "uninstall/uninstall_ids.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/windows_api.h"
-#include "setup/exit_codes.h"
+#include "common/exit_codes.h"
 
 // The caption of the uninstaller's messages.
 inline constexpr char kUninstallCaption[] = "Trawlix uninstall";

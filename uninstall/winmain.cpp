@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/windows_api.h"
-#include "setup/command_line.h"
-#include "setup/exit_codes.h"
-#include "setup/run_log.h"
+#include "common/command_line.h"
+#include "common/exit_codes.h"
+#include "common/run_log.h"
 #include "shell_and_registry/registry_entries.h"
 #include "uninstall/uninstall_driver.h"
 

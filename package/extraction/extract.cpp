@@ -10,8 +10,8 @@
 #include "package/format/directory_walk.h"
 #include "package/format/member_name.h"
 #include "package/format/package_format.h"
-#include "setup/exit_codes.h"
-#include "setup/run_log.h"
+#include "common/exit_codes.h"
+#include "common/run_log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/failure_reason.h"
+#include "common/failure_reason.h"
 
 #include <stdint.h>
 #include <stdio.h>

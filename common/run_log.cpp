@@ -1,10 +1,10 @@
-#include "setup/run_log.h"
+#include "common/run_log.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "common/windows_api.h"
-#include "setup/failure_reason.h"
+#include "common/failure_reason.h"
 
 RunLog runLog;
 
