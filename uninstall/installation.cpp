@@ -210,3 +210,11 @@ bool ProductPresent(const char* dir) {
             return true;
     return false;
 }
+
+bool FindEntry(const char* path, WIN32_FIND_DATAA* found) {
+    HANDLE search = FindFirstFileA(path, found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}

@@ -34,3 +34,6 @@ bool ProductPresent(const char* dir);
 bool SameText(const char* a, const char* b);
 // Whether path lies inside dir (dir itself excluded), by the same comparison.
 bool InDirectory(const char* path, const char* dir);
+
+// Whether an entry (file, folder or link) is at path, and what it is.
+bool FindEntry(const char* path, WIN32_FIND_DATAA* found);

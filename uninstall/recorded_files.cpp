@@ -72,14 +72,6 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-bool Find(const char* path, WIN32_FIND_DATAA* found) {
-    HANDLE search = FindFirstFileA(path, found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 bool PlainFile(const WIN32_FIND_DATAA& found) {
     return !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -157,7 +149,7 @@ bool ParseInstallRecord(const std::string& bytes, std::vector<InstalledFile>* fi
 std::vector<InstalledFile> InstalledFilesOf(const char* dir) {
     PathBuffer path;
     WIN32_FIND_DATAA found;
-    if (!JoinPath(path, dir, kInstallRecordName) || !Find(path, &found) || !PlainFile(found) ||
+    if (!JoinPath(path, dir, kInstallRecordName) || !FindEntry(path, &found) || !PlainFile(found) ||
         found.nFileSizeHigh != 0 || found.nFileSizeLow > kLongestRecord)
         return ProductTable();
     std::string bytes;
@@ -172,7 +164,7 @@ std::vector<InstalledFile> InstalledFilesOf(const char* dir) {
 
 FileState StateOfInstalled(const char* path, const InstalledFile& file) {
     WIN32_FIND_DATAA found;
-    if (!Find(path, &found))
+    if (!FindEntry(path, &found))
         return FileState::Missing;
     if (!PlainFile(found) || found.nFileSizeHigh != 0 || found.nFileSizeLow != file.length)
         return FileState::Changed;

@@ -23,14 +23,6 @@ void AddLine(std::string* list, const std::string& line) {
     *list += line + "\r\n";
 }
 
-bool Find(const char* path, WIN32_FIND_DATAA* found) {
-    HANDLE search = FindFirstFileA(path, found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 // A file the program that started this one runs from (the installed uninstaller, which waits for
 // its temporary copy) can't be deleted on Windows, but it can be moved out of the way. What is gone
 // counts as removed, whoever removed it: another uninstaller running at the same time may have
@@ -46,7 +38,7 @@ bool Delete(const char* path, RemovalReport* report, bool running = false) {
     (void)running;
 #endif
     WIN32_FIND_DATAA found;
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !Find(path, &found))
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !FindEntry(path, &found))
         return true;
     AddLine(&report->failed, std::string(path) + ": " + ReasonOf(error));
     return false;
@@ -108,7 +100,7 @@ bool Named(const std::string& named, const std::string& path) {
 void RemoveFolderIfEmpty(const char* folder, const std::string& alreadyNamed,
                          RemovalReport* report) {
     WIN32_FIND_DATAA found;
-    if (!Find(folder, &found) || RemoveDirectoryA(folder) || !Find(folder, &found))
+    if (!FindEntry(folder, &found) || RemoveDirectoryA(folder) || !FindEntry(folder, &found))
         return;
     std::string left;
     // What a pattern does not match ("." names) still keeps the folder, which is then named.
@@ -141,11 +133,11 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
         PathBuffer linkPath;
         WIN32_FIND_DATAA found;
         if (!CopyPath(linkPath, folder) || !AppendPath(linkPath, row.linkName) ||
-            !Find(linkPath, &found))
+            !FindEntry(linkPath, &found))
             continue;
         PathBuffer target;
         bool read = comReady && LinkTarget(linkPath, target);
-        if (!read && !Find(linkPath, &found))
+        if (!read && !FindEntry(linkPath, &found))
             continue;
         if (!read)
             AddLine(&report->kept, std::string(linkPath) + " (not a link this uninstaller made)");
@@ -218,7 +210,7 @@ void RemoveInstallation(const Installation& installation, RemovalReport* report)
     PathBuffer record = "";
     WIN32_FIND_DATAA found;
     if (JoinPath(record, dir, kInstallRecordName) && report->failed.empty() &&
-        Find(record, &found) && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        FindEntry(record, &found) && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         Delete(record, report);
     std::string named = report->kept + report->failed;
     if (!report->failed.empty()) {
