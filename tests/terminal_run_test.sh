@@ -311,9 +311,9 @@ fi
 echo "the user's own notes" > "$target/notes.txt"
 start "$prefix" 100 34 "$uninstaller"
 wait_for "Trawlix uninstall"
-# The question is wrapped at the blank before the directory's last word.
-expect_screen 'Remove Trawlix - Web Spider from C:\Web Spider'
-expect_screen 'Prüfung?'
+# The directory stands whole on a line of its own.
+expect_screen 'Remove Trawlix - Web Spider from this folder?'
+expect_screen 'C:\Web Spider Prüfung '
 expect_screen "[>Yes<]"
 expect_screen "[ No ]"
 keys Enter

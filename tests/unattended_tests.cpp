@@ -285,7 +285,7 @@ TEST_F(Unattended, EachWayARunEndsHasItsExitCode) {
          true,
          {"/S"},
          3,
-         "it is the root of a drive. Nothing was removed.",
+         "It is the root of a drive. Nothing was removed.",
          false},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,7 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/shell_link_reader.h"
 #include "tests/support/test_machine.h"
+#include "uninstall/path_lines.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/recorded_files.h"
 #include "uninstall/uninstall_ids.h"
@@ -173,8 +174,8 @@ TEST_F(Uninstaller, YesRemovesEverythingTheInstallerMade) {
     EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
     EXPECT_EQ(run.messages, "");
     Seen seen = LastSeen();
-    EXPECT_EQ(seen.question, "Remove Trawlix - Web Spider from C:\\Trawlix?");
-    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from C:\\Trawlix.");
+    EXPECT_EQ(seen.question, "Remove Trawlix - Web Spider from this folder?\n\nC:\\Trawlix");
+    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from:\nC:\\Trawlix");
     EXPECT_EQ(seen.list, "Nothing was kept.");
     EXPECT_EQ(TrawlixLeft(), std::vector<std::string>());
     EXPECT_FALSE(EntryPresent());
@@ -193,7 +194,7 @@ TEST_F(Uninstaller, KeepsAndNamesTheUsersFilesAndALinkPointedElsewhere) {
     RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)});
     EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
     Seen seen = LastSeen();
-    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from C:\\Trawlix. These are not "
+    EXPECT_EQ(seen.summary, "Trawlix - Web Spider was removed from:\nC:\\Trawlix\nThese are not "
                             "Trawlix's as it installed them, and were kept:");
     EXPECT_EQ(seen.list,
               "C:\\users\\tester\\Desktop\\Trawlix.LNK (it points to C:\\Other\\other.exe)\r\n"
@@ -255,7 +256,7 @@ TEST_F(Uninstaller, AFileInUseIsNamedAndTheRemovalCanBeRunAgain) {
     EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
     std::ifstream in(machine.home() + "/seen");
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seen, "Trawlix - Web Spider could not be removed completely from C:\\Trawlix. "
+    EXPECT_EQ(seen, "Trawlix - Web Spider could not be removed completely from:\nC:\\Trawlix\n"
                     "Close the programs that use what is listed, then run the uninstaller again.\n"
                     "Not removed:\r\nC:\\Trawlix\\readme.txt: another program is using it\r\n");
     std::vector<std::string> left;
@@ -316,7 +317,7 @@ TEST_F(Uninstaller, ALaterRunFinishesWhatAnEarlierOneLeft) {
         {"the uninstaller too removed by hand",
          [&] { removeFilesBut(nullptr); },
          {},
-         "Trawlix uninstall: Trawlix - Web Spider is not installed in C:\\Trawlix.\n"},
+         "Trawlix uninstall: Trawlix - Web Spider is not installed in:\nC:\\Trawlix\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,9 +409,25 @@ TEST_F(Uninstaller, StartedFromElsewhereFindsTheInstallationThroughTheEntry) {
                               machine.home() + "/uninstall");
     EXPECT_EQ(run.exitCode, kUninstallDone) << run.messages;
     // The dialog holds its text as the terminal shows it, in UTF-8.
-    EXPECT_EQ(LastSeen().question, "Remove Trawlix - Web Spider from C:\\Web Spider Pr\u00FCfung?");
+    EXPECT_EQ(LastSeen().question,
+              "Remove Trawlix - Web Spider from this folder?\n\nC:\\Web Spider Pr\u00FCfung");
     EXPECT_FALSE(fs::exists(machine.OnDriveC("Web Spider Pr\u00FCfung")));
     EXPECT_FALSE(EntryPresent());
+}
+
+// A long directory in the question: whole components on lines of their own, the drive never cut
+// from its backslash.
+TEST_F(Uninstaller, AskingBreaksALongDirectoryOnlyBetweenItsComponents) {
+    fs::create_directories(machine.OnDriveC("Programs of the family/Web tools"));
+    Install("C:\\Programs of the family\\Web tools\\Trawlix - Web Spider");
+    RunResult run =
+        Uninstall({Press(DialogKey::Escape)},
+                  machine.OnDriveC("Programs of the family/Web tools/Trawlix - Web Spider/"
+                                   "uninstall.exe"));
+    EXPECT_EQ(run.exitCode, kUninstallDeclined) << run.messages;
+    EXPECT_EQ(LastSeen().question, "Remove Trawlix - Web Spider from this folder?\n\n"
+                                   "C:\\Programs of the family\\Web tools\n"
+                                   "\\Trawlix - Web Spider");
 }
 
 TEST_F(Uninstaller, RefusesPlacesThatAreNotAnInstallDirectory) {
@@ -421,11 +438,11 @@ TEST_F(Uninstaller, RefusesPlacesThatAreNotAnInstallDirectory) {
         const char* why;
     };
     const Case cases[] = {
-        {"C:\\", "C:\\", "", "it is the root of a drive"},
-        {"C:\\windows", "C:\\windows", "windows", "it is the Windows folder or lies in it"},
+        {"C:\\", "C:\\", "", "It is the root of a drive"},
+        {"C:\\windows", "C:\\windows", "windows", "It is the Windows folder or lies in it"},
         {"C:\\Windows\\System32", "C:\\windows\\system32", "windows/system32",
-         "it is the Windows folder or lies in it"},
-        {"C:\\users\\tester", "C:\\users\\tester", "users/tester", "it is your profile folder"},
+         "It is the Windows folder or lies in it"},
+        {"C:\\users\\tester", "C:\\users\\tester", "users/tester", "It is your profile folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir);
@@ -441,8 +458,8 @@ TEST_F(Uninstaller, RefusesPlacesThatAreNotAnInstallDirectory) {
             RunResult run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)}, program);
             EXPECT_EQ(run.exitCode, kUninstallRefused);
             EXPECT_EQ(run.messages, std::string("Trawlix uninstall: Trawlix - Web Spider can't be "
-                                                "removed from ") +
-                                        (itself ? c.onDisk : c.dir) + ": " + c.why +
+                                                "removed from:\n") +
+                                        (itself ? c.onDisk : c.dir) + "\n" + c.why +
                                         ". Nothing was removed.\n");
             for (const ProductFile& file : kProductFiles)
                 EXPECT_TRUE(fs::exists(dir + "/" + file.name)) << file.name;
@@ -461,25 +478,25 @@ TEST_F(Uninstaller, RefusesEverySpellingOfTheSystemsAndTheUsersFolders) {
         const char* relative; // the folder it names, under drive_c
         const char* why;
     };
-    const char* const kWindows = "it is the Windows folder or lies in it";
-    const char* const kShared = "it holds files of the system or of other users";
+    const char* const kWindows = "It is the Windows folder or lies in it";
+    const char* const kShared = "It holds files of the system or of other users";
     const Case cases[] = {
         {"C:\\\\windows", "windows", kWindows},
         {"C:\\windows\\\\System32", "windows/system32", kWindows},
         {"C:\\windows.", "windows", kWindows},
         {"C:\\windows ", "windows", kWindows},
         {"C:\\WINDOWS\\system32. .", "windows/system32", kWindows},
-        {"c:\\users\\\\tester", "users/tester", "it is your profile folder"},
-        {"C:\\Users\\Tester\\.", "users/tester", "it is not a full path of a folder"},
+        {"c:\\users\\\\tester", "users/tester", "It is your profile folder"},
+        {"C:\\Users\\Tester\\.", "users/tester", "It is not a full path of a folder"},
         {"C:\\users", "users", kShared},
         {"C:\\users\\other", "users/other", kShared},
         {"C:\\users\\Public", "users/Public", kShared},
         {"C:\\users\\tester\\Desktop", "users/tester/Desktop", kShared},
         {"C:\\users\\tester\\AppData\\Roaming", "users/tester/AppData/Roaming", kShared},
-        {z + "/drive_c", "", "it is the root of a drive"},
+        {z + "/drive_c", "", "It is the root of a drive"},
         {z + "/drive_c/windows", "windows", kWindows},
-        {z + "/DRIVE_C/users/tester", "users/tester", "it is your profile folder"},
-        {z + "/dosdevices/c:", "", "it is not a full path of a folder"},
+        {z + "/DRIVE_C/users/tester", "users/tester", "It is your profile folder"},
+        {z + "/dosdevices/c:", "", "It is not a full path of a folder"},
     };
     for (const Case& c : cases) {
         std::string spelled = c.entryDir;
@@ -501,8 +518,8 @@ TEST_F(Uninstaller, RefusesEverySpellingOfTheSystemsAndTheUsersFolders) {
         run = Uninstall({Press(DialogKey::Enter), Press(DialogKey::Enter)},
                         machine.home() + "/uninstall");
         EXPECT_EQ(run.exitCode, kUninstallRefused);
-        EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider can't be removed from " +
-                                    spelled + ": " + c.why + ". Nothing was removed.\n");
+        EXPECT_EQ(run.messages, "Trawlix uninstall: Trawlix - Web Spider can't be removed from:\n" +
+                                    PathLines(spelled) + "\n" + c.why + ". Nothing was removed.\n");
         for (const ProductFile& file : kProductFiles)
             EXPECT_TRUE(fs::exists(dir + "/" + file.name)) << file.name;
         EXPECT_TRUE(fs::exists(LinkPath(kLinkTable[0])));
@@ -558,8 +575,8 @@ TEST_F(Uninstaller, AnEntryThatCannotGoKeepsTheUninstallerToFinishLater) {
         EXPECT_EQ(run.exitCode, kUninstallPartial) << run.messages;
         std::ifstream in(machine.home() + "/seen");
         std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(seen, std::string("Trawlix - Web Spider could not be removed completely from "
-                                    "C:\\Trawlix. The uninstall entry stays, and so does the "
+        EXPECT_EQ(seen, std::string("Trawlix - Web Spider could not be removed completely from:\n"
+                                    "C:\\Trawlix\nThe uninstall entry stays, and so does the "
                                     "uninstaller: run it again once that is mended.\n"
                                     "Not removed:\r\nthe uninstall entry HKEY_LOCAL_MACHINE\\") +
                             kUninstallKey + ": " + c.reason + "\r\n");

@@ -5,6 +5,7 @@
 #include "common/dialog_box.h"
 #include "shell_and_registry/registry_entries.h"
 #include "uninstall/installation.h"
+#include "uninstall/path_lines.h"
 #include "uninstall/removal.h"
 #include "common/run_log.h"
 #include "uninstall/uninstall_ids.h"
@@ -49,15 +50,15 @@ std::string WithNewlines(std::string text) {
 const char* WhyRefused(Refusal refusal) {
     switch (refusal) {
     case Refusal::NotAFullPath:
-        return "it is not a full path of a folder";
+        return "It is not a full path of a folder";
     case Refusal::DriveRoot:
-        return "it is the root of a drive";
+        return "It is the root of a drive";
     case Refusal::WindowsFolder:
-        return "it is the Windows folder or lies in it";
+        return "It is the Windows folder or lies in it";
     case Refusal::UserProfile:
-        return "it is your profile folder";
+        return "It is your profile folder";
     case Refusal::SharedFolder:
-        return "it holds files of the system or of other users";
+        return "It holds files of the system or of other users";
     case Refusal::None:
         break;
     }
@@ -68,20 +69,21 @@ DoneTexts DoneTextsOf(const char* dir, const RemovalReport& report) {
     DoneTexts texts;
     if (!report.failed.empty()) {
         texts.summary =
-            std::string(kDisplayName) + " could not be removed completely from " + dir +
-            (report.entryStays ? ". The uninstall entry stays, and so does the uninstaller: run it "
+            std::string(kDisplayName) + " could not be removed completely from:\n" +
+            PathLines(dir) +
+            (report.entryStays ? "\nThe uninstall entry stays, and so does the uninstaller: run it "
                                  "again once that is mended."
-                               : ". Close the programs that use what is listed, then run the "
+                               : "\nClose the programs that use what is listed, then run the "
                                  "uninstaller again.");
         texts.list = "Not removed:\r\n" + report.failed;
         if (!report.kept.empty())
             texts.list += "\r\nKept, as they are not Trawlix's as installed:\r\n" + report.kept;
     } else if (!report.kept.empty()) {
-        texts.summary = std::string(kDisplayName) + " was removed from " + dir +
-                        ". These are not Trawlix's as it installed them, and were kept:";
+        texts.summary = std::string(kDisplayName) + " was removed from:\n" + PathLines(dir) +
+                        "\nThese are not Trawlix's as it installed them, and were kept:";
         texts.list = report.kept;
     } else {
-        texts.summary = std::string(kDisplayName) + " was removed from " + dir + ".";
+        texts.summary = std::string(kDisplayName) + " was removed from:\n" + PathLines(dir);
         texts.list = "Nothing was kept.";
     }
     return texts;
@@ -100,7 +102,7 @@ int UninstallDriver(HINSTANCE instance, const char* fromDir) {
     LogStep(std::string("directory: ") + dir);
     Refusal refusal = RefusalFor(dir);
     if (refusal != Refusal::None) {
-        Tell(std::string(kDisplayName) + " can't be removed from " + dir + ": " +
+        Tell(std::string(kDisplayName) + " can't be removed from:\n" + PathLines(dir) + "\n" +
              WhyRefused(refusal) + ". Nothing was removed.");
         return EndRun(kUninstallRefused);
     }
@@ -109,7 +111,7 @@ int UninstallDriver(HINSTANCE instance, const char* fromDir) {
     if (!ProductPresent(dir)) {
         RemovalReport report;
         RemoveInstallation(installation, &report);
-        std::string notice = std::string(kDisplayName) + " is not installed in " + dir + ".";
+        std::string notice = std::string(kDisplayName) + " is not installed in:\n" + PathLines(dir);
         if (!report.failed.empty())
             notice += "\nThese could not be removed:\n" + report.failed;
         if (!report.kept.empty())
@@ -119,7 +121,8 @@ int UninstallDriver(HINSTANCE instance, const char* fromDir) {
     }
 
     if (!runLog.silent) {
-        std::string question = "Remove " + std::string(kDisplayName) + " from " + dir + "?";
+        std::string question =
+            "Remove " + std::string(kDisplayName) + " from this folder?\n\n" + PathLines(dir);
         INT_PTR answer =
             DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIRM_REMOVAL), nullptr,
                             ConfirmDialogProc, reinterpret_cast<LPARAM>(question.c_str()));

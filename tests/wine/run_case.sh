@@ -314,7 +314,7 @@ case_vendor_release() {
     # only the record of what was installed tells; that one it names.
     flip_byte "$drive_c/Trawlix/trawlix.hlp" 1000
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
+        "text=1101:Trawlix - Web Spider was removed from:\\nC:\\\\Trawlix\\nThese are not Trawlix's as it installed them, and were kept:" \
         'text=1102:C:\\Trawlix\\trawlix.hlp (changed since it was installed)\r\n' \
         ends=1
     expect_only "$drive_c/Trawlix" trawlix.hlp
@@ -415,7 +415,7 @@ case_typed_cyrillic_1252() {
 case_typed_cyrillic_1251() { TYPED_CODE_PAGE=1251 compare_typed 'C:\Проверка' 0 8 "${complete_steps[@]}"; }
 case_typed_backspace() { compare_typed "C:\\Prüfungü"$'\b' 0 8 "${complete_steps[@]}"; }
 
-removal_question=(dialog=confirm_removal 'text=1100:Remove Trawlix - Web Spider from C:\\Trawlix?')
+removal_question=(dialog=confirm_removal 'text=1100:Remove Trawlix - Web Spider from this folder?\n\nC:\\Trawlix')
 
 # Installed by this build, with a file of the user's and a Desktop link left from an installation
 # elsewhere: Wine's uninstaller runs ours, which takes away what this installation made.
@@ -427,7 +427,7 @@ case_uninstall_windows_install() {
     expect_exit 0
     echo "the user's own notes" >"$drive_c/Trawlix/notes.txt"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        "text=1101:Trawlix - Web Spider was removed from C:\\\\Trawlix. These are not Trawlix's as it installed them, and were kept:" \
+        "text=1101:Trawlix - Web Spider was removed from:\\nC:\\\\Trawlix\\nThese are not Trawlix's as it installed them, and were kept:" \
         'text=1102:C:\\users\\'"$user_name"'\\Desktop\\Trawlix.LNK (it points to C:\\Other\\Trawlix.exe)\r\nC:\\Trawlix\\notes.txt\r\n' \
         ends=1
     expect_only "$drive_c/Trawlix" notes.txt
@@ -449,7 +449,7 @@ case_uninstall_posix_install() {
         fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
     expect_installed "$drive_c/Trawlix"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        'text=1101:Trawlix - Web Spider was removed from:\nC:\\Trawlix' 'text=1102:Nothing was kept.' \
         ends=1
     expect_nothing_of_trawlix
     expect_copy_removed_at_boot
@@ -512,7 +512,7 @@ case_uninstall_not_installed() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
     find "$drive_c/Trawlix" -type f ! -name uninstall.exe -delete
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        'text=1101:Trawlix - Web Spider was removed from:\nC:\\Trawlix' 'text=1102:Nothing was kept.' \
         ends=1
     expect_nothing_of_trawlix
 }
@@ -530,7 +530,7 @@ case_uninstall_retried() {
     expect_registry_written 'C:\Trawlix'
     chattr -i "$drive_c/Trawlix/uninstall.exe"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        'text=1101:Trawlix - Web Spider was removed from:\nC:\\Trawlix' 'text=1102:Nothing was kept.' \
         ends=1
     expect_nothing_of_trawlix
 }
@@ -542,14 +542,14 @@ case_uninstall_entry_with_subkey() {
     wine reg add "HKLM\\$uninstall_key\\Updates" /v Version /d 2 /f >/dev/null
     wineserver -w
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider could not be removed completely from C:\\Trawlix. The uninstall entry stays, and so does the uninstaller: run it again once that is mended.' \
+        'text=1101:Trawlix - Web Spider could not be removed completely from:\nC:\\Trawlix\nThe uninstall entry stays, and so does the uninstaller: run it again once that is mended.' \
         "text=1102:Not removed:\\r\\nthe uninstall entry HKEY_LOCAL_MACHINE\\\\${uninstall_key//\\/\\\\}: access is denied (it may hold keys of another program's, or need administrator rights)\\r\\n" \
         ends=1
     expect_only "$drive_c/Trawlix" trawlix-installed-files-list.txt uninstall.exe
     wine reg delete "HKLM\\$uninstall_key\\Updates" /f >/dev/null
     wineserver -w
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        'text=1101:Trawlix - Web Spider was removed from:\nC:\\Trawlix' 'text=1102:Nothing was kept.' \
         ends=1
     expect_nothing_of_trawlix
 }
@@ -559,9 +559,28 @@ case_uninstall_killed_installers_draft() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
     head -c 100000 /dev/zero >"$drive_c/Trawlix/~trawlix-setup-0ffffff0-00000002"
     run_uninstaller "${removal_question[@]}" ends=1 dialog=removal_done \
-        'text=1101:Trawlix - Web Spider was removed from C:\\Trawlix.' 'text=1102:Nothing was kept.' \
+        'text=1101:Trawlix - Web Spider was removed from:\nC:\\Trawlix' 'text=1102:Nothing was kept.' \
         ends=1
     expect_nothing_of_trawlix
+}
+
+# A path as the uninstaller's texts set it: a line ends only before the backslash after a
+# component's name, at most 40 characters a line where the components allow.
+path_lines() {
+    local path=$1 lines="" start=0 at end
+    while [ $((${#path} - start)) -gt 40 ]; do
+        end=
+        for ((at = start + 1; at < ${#path}; at++)); do
+            [ "${path:at:1}" = '\' ] && [[ ${path:at-1:1} != [:\\] ]] || continue
+            [ -n "$end" ] && [ $((at - start)) -gt 40 ] && break
+            end=$at
+            [ $((at - start)) -gt 40 ] && break
+        done
+        [ -n "$end" ] || break
+        lines+=${path:start:end-start}$'\n'
+        start=$end
+    done
+    printf '%s' "$lines${path:start}"
 }
 
 # An entry that leads to a drive root, the Windows folder or a folder of the users, however it
@@ -569,11 +588,13 @@ case_uninstall_killed_installers_draft() {
 # removed there. Each line: the entry's folder, the folder under drive_c, the folder the refusal
 # names, and why.
 case_uninstall_refused() {
-    local z="Z:${drive_c//\//\\}" spelled folder shown why
-    local root="it is the root of a drive" windows="it is the Windows folder or lies in it"
-    local profile="it is your profile folder" shared="it holds files of the system or of other users"
+    local z="Z:${drive_c//\//\\}" spelled folder shown why lines
+    local root="It is the root of a drive" windows="It is the Windows folder or lies in it"
+    local profile="It is your profile folder" shared="It holds files of the system or of other users"
     while IFS='|' read -r spelled folder shown why; do
         where=$drive_c/$folder
+        lines=$(path_lines "$shown")
+        lines=${lines//\\/\\\\}
         cp "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/"
         wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trawlix' \
             /v UninstallString /d "\"$spelled\\uninstall.exe\"" /f >/dev/null
@@ -581,7 +602,7 @@ case_uninstall_refused() {
             /v DisplayName /d "Trawlix - Web Spider" /f >/dev/null
         wineserver -w
         run_uninstaller wait="Trawlix uninstall" \
-            "text=65535:Trawlix - Web Spider can't be removed from ${shown//\\/\\\\}: ${!why}. Nothing was removed." \
+            "text=65535:Trawlix - Web Spider can't be removed from:\\n${lines//$'\n'/\\n}\\n${!why}. Nothing was removed." \
             ends=1
         expect_same_file "$TRAWLIX_SAMPLE_DIR/uninstall.exe" "$where/uninstall.exe"
         expect_same_file "$TRAWLIX_SAMPLE_DIR/readme.txt" "$where/readme.txt"
