@@ -153,13 +153,13 @@ const std::vector<ExpectedDialog>& ExpectedUninstallerDialogs() {
          "removal_done",
          "Trawlix uninstall",
          280,
-         150,
+         166,
          kClosable,
          {
-             {1, B, kDefault, "OK", 218, 129, 50, 14},
+             {1, B, kDefault, "OK", 218, 145, 50, 14},
              {-1, S, kIcon, nullptr, 11, 13, 18, 20},
-             {IDC_DONE_TEXT, S, kLeft, "", 45, 13, 225, 26, true},
-             {IDC_KEPT_LIST, E, kLicence, "", 11, 44, 258, 78, true},
+             {IDC_DONE_TEXT, S, kLeft, "", 45, 13, 225, 42, true},
+             {IDC_KEPT_LIST, E, kLicence, "", 11, 60, 258, 78, true},
          }},
     };
     return dialogs;
