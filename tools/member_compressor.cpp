@@ -12,11 +12,14 @@ size_t BlockCount(size_t size) {
     return size == 0 ? 1 : (size + kBlockSize - 1) / kBlockSize;
 }
 
+size_t PrimedSize(size_t start) {
+    return start % (kBlocksPerPoint * kBlockSize) == 0 ? 0 : std::min(kWindowSize, start);
+}
+
 CompressedBlock CompressBlock(const unsigned char* data, size_t size, size_t index) {
     size_t start = index * kBlockSize;
     size_t length = std::min(kBlockSize, size - start);
-    return CompressBlockAt(data + start, length, std::min(kWindowSize, start),
-                           start + length == size);
+    return CompressBlockAt(data + start, length, PrimedSize(start), start + length == size);
 }
 
 CompressedBlock CompressBlockAt(const unsigned char* input, size_t length, size_t primedSize,

@@ -3,8 +3,10 @@
 // A large member is cut into blocks of kBlockSize bytes that compress independently, so that they
 // can run on different threads, yet join into one stream: each block is raw deflate primed with
 // the 32 KiB in front of it as its dictionary and ends on a byte boundary (a sync flush), only the
-// last one ends the stream, and the blocks' Adler-32 values combine into the stream's. The blocks
-// are fixed by the data alone, so the stream is the same for any number of threads.
+// last one ends the stream, and the blocks' Adler-32 values combine into the stream's. Every
+// kBlocksPerPoint-th block is not primed, so nothing after its start refers back before it: the
+// installer can inflate the stretches between such points on several threads. The blocks are fixed
+// by the data alone, so the stream is the same for any number of threads.
 #pragma once
 
 #include <stddef.h>
@@ -25,6 +27,13 @@ struct CompressedBlock {
 constexpr unsigned char kZlibHeader[2] = {0x78, 0xDA};
 // How much of the data before a block primes it.
 constexpr size_t kWindowSize = 32768;
+// A block that starts a point is not primed: one every 4 MiB of a member, enough pieces for eight
+// threads in a member of 32 MiB, and, each block starting without the 32 KiB before it, a cost of
+// a few bytes in 4 MiB.
+constexpr size_t kBlocksPerPoint = 64;
+
+// How much of the data before the block that starts at start primes it.
+size_t PrimedSize(size_t start);
 
 // How many blocks a member of size bytes has; an empty member still has one.
 size_t BlockCount(size_t size);

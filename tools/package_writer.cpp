@@ -213,7 +213,7 @@ private:
         } else {
             size_t start = job.block * kBlockSize;
             size_t length = std::min(kBlockSize, member.size - start);
-            size_t primed = std::min(kWindowSize, start);
+            size_t primed = PrimedSize(start);
             input->resize(primed + length);
             if (!ReadRange(member.path, start - primed, primed + length, input->data(), &problem))
                 return Fail(problem);
