@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "package/format/flush_points.h"
 #include "tools/member_compressor.h"
 
 namespace {
@@ -123,6 +124,34 @@ TEST(CompressMember, BlocksCanBeCompressedInAnyOrder) {
     for (size_t i = blocks.size(); i-- > 0;)
         blocks[i] = CompressBlock(data.data(), data.size(), i);
     EXPECT_EQ(JoinBlocks(blocks, data.size()), CompressMember(data.data(), data.size()));
+}
+
+// Every kBlocksPerPoint-th block starts without the window before it, so the installer can start
+// a piece there; the blocks around it still see theirs and refer back across their start.
+TEST(CompressMember, StartsAPointEveryFewMiB) {
+    Bytes data = Words(2 * kBlocksPerPoint * kBlockSize + 12345, 10);
+    std::vector<CompressedBlock> blocks(BlockCount(data.size()));
+    std::vector<size_t> blockAt = {sizeof kZlibHeader};
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = CompressBlock(data.data(), data.size(), i);
+        blockAt.push_back(blockAt.back() + blocks[i].deflate.size());
+    }
+    Bytes stream = JoinBlocks(blocks, data.size());
+    EXPECT_TRUE(InflatesTo(stream, data));
+    PieceInflater inflater;
+    ASSERT_TRUE(StartPieceInflater(&inflater));
+    Bytes scratch(kDeflateWindow);
+    for (size_t block :
+         {kBlocksPerPoint - 1, kBlocksPerPoint, kBlocksPerPoint + 1, 2 * kBlocksPerPoint}) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(StartsWithoutHistory(&inflater, stream.data(), blockAt[block], stream.size(),
+                                       scratch.data()),
+                  block % kBlocksPerPoint == 0);
+    }
+    EXPECT_EQ(FindPoint(&inflater, stream.data(), stream.size(), blockAt[1], stream.size(), 96,
+                        scratch.data()),
+              blockAt[kBlocksPerPoint]);
+    EndPieceInflater(&inflater);
 }
 
 TEST(CompressMemberSmallest, EveryStreamInflatesToExactlyItsInput) {

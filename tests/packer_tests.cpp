@@ -59,7 +59,7 @@ Bytes Pattern(size_t size, uint32_t seed, unsigned spread) {
 }
 
 // Members of every shape the packer treats differently: empty, one byte, below a block, several
-// blocks (compressible and not).
+// blocks (compressible and not), and one with points where the installer splits it.
 std::vector<TestMember> Shapes() {
     return {
         {"empty.txt", {}},
@@ -68,6 +68,7 @@ std::vector<TestMember> Shapes() {
         {"trawlix.exe", Pattern(3 * kBlockSize + 4321, 1, 6)},
         {"noise.dll", Pattern(2 * kBlockSize + 1, 2, 256)},
         {"zeros.dat", Bytes(kBlockSize + 1, 0)},
+        {"points.dat", Pattern(2 * kBlocksPerPoint * kBlockSize + 4321, 3, 6)},
     };
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "common/windows_api.h"
+#include "package/extraction/chunked_inflation.h"
 #include "package/extraction/install_record.h"
 #include "package/format/member_inflation.h"
 
@@ -108,21 +109,13 @@ bool Failed() {
     return queue.failure != MemberFileResult::kWritten;
 }
 
-bool WriteDraftPiece(void* draft, const unsigned char* data, size_t size) {
-    WriteMemberDraft(static_cast<MemberDraft*>(draft), data, uint32_t(size));
-    return true;
-}
-
 // The data go to the member's draft a piece at a time as they come. The draft is made even for a
 // stream that fails, which is then read to its end, so that its turn tells the same failures
 // apart as a member inflated whole.
 bool InflateIntoDraft(QueuedMember& member) {
-    BeginMemberDraft(member.outputPath, &member.draft);
-    InflateResult result =
-        InflateExactly(member.stream, member.compressedLength, member.uncompressedLength,
-                       member.output, kDraftPieceBytes, WriteDraftPiece, &member.draft);
-    EndMemberDraft(&member.draft);
-    return result.verdict == InflateVerdict::kExact;
+    return InflateMemberIntoDraft(member.outputPath, member.stream, member.compressedLength,
+                                  member.uncompressedLength, member.output, kDraftPieceBytes,
+                                  &member.draft);
 }
 
 // Runs without the lock, on a member the calling thread has taken; skip only frees its buffer.

@@ -1,0 +1,167 @@
+// A member inflated in pieces on several threads must give what inflating it in order gives, byte
+// for byte and verdict for verdict; only a stream proved sound piece by piece is taken so.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <zlib.h>
+
+#include "package/extraction/chunked_inflation.h"
+#include "package/format/member_inflation.h"
+#include "tests/support/split_stream.h"
+
+namespace {
+
+// Small pieces keep the streams small; the points are placed to match.
+constexpr size_t kPiece = 64 << 10;
+
+Bytes Random(size_t size, uint32_t seed) {
+    Bytes bytes(size);
+    for (unsigned char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (unsigned char)(seed >> 24);
+    }
+    return bytes;
+}
+
+bool Collect(void* context, const unsigned char* data, size_t size) {
+    static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), data, data + size);
+    return true;
+}
+
+struct Inflated {
+    InflateVerdict verdict;
+    Bytes bytes;
+};
+
+Inflated InOrder(const Bytes& stream, uint32_t length) {
+    Inflated in = {InflateVerdict::kExact, {}};
+    Bytes piece(size_t(length) + 1);
+    in.verdict = InflateExactly(stream.data(), uint32_t(stream.size()), length, piece.data(),
+                                piece.size(), Collect, &in.bytes)
+                     .verdict;
+    return in;
+}
+
+struct Case {
+    const char* name;
+    Bytes stream;
+    uint32_t length;
+    PiecesResult split;     // what the split comes to
+    InflateVerdict inOrder; // and the verdict in order, which the installer then keeps
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+Bytes WithTrailerByteFlipped(Bytes stream) {
+    stream.back() ^= 1;
+    return stream;
+}
+
+Bytes CutBy(Bytes stream, size_t bytes) {
+    stream.resize(stream.size() - bytes);
+    return stream;
+}
+
+// Stored (level 0) data of random bytes with a marker and a good deflate stream of its own planted
+// inside: the piece before it ends inside a stored block, where no piece may end.
+Bytes ForgedPointInStoredData(Bytes* data) {
+    Bytes inner = FlushedStream(Bytes(3 * kPiece, 0), 3 * kPiece, Z_NO_FLUSH);
+    *data = Random(6 * kPiece, 3);
+    const unsigned char marker[] = {0, 0, 0xFF, 0xFF};
+    size_t at = 2 * kPiece + 1000;
+    memcpy(&(*data)[at], marker, 4);
+    // The raw deflate data of inner, without its header and Adler-32.
+    std::copy(inner.begin() + 2, inner.end() - 4, data->begin() + at + 4);
+    return FlushedStream(*data, data->size(), Z_NO_FLUSH, 0);
+}
+
+std::vector<Case> Cases() {
+    Bytes words = Words(20 * kPiece + 777, 1);
+    uint32_t length = uint32_t(words.size());
+    Bytes points = FlushedStream(words, kPiece, Z_FULL_FLUSH);
+    Bytes random = Random(8 * kPiece + 5, 2);
+    Bytes forgedData;
+    Bytes forged = ForgedPointInStoredData(&forgedData);
+    using P = PiecesResult;
+    using V = InflateVerdict;
+    return {
+        {"a point every piece", points, length, P::kExact, V::kExact},
+        {"a point every third piece", FlushedStream(words, 3 * kPiece, Z_FULL_FLUSH), length,
+         P::kExact, V::kExact},
+        // Every marker is tried and refused: the data after each one refer back before it.
+        {"sync flushes only", FlushedStream(words, 8192, Z_SYNC_FLUSH), length, P::kNotSplit,
+         V::kExact},
+        // Stored blocks after sync flushes refer to nothing: any marker is a sound point.
+        {"incompressible, sync flushes", FlushedStream(random, 5000, Z_SYNC_FLUSH),
+         uint32_t(random.size()), P::kExact, V::kExact},
+        {"one deflate call", FlushedStream(words, words.size(), Z_NO_FLUSH), length, P::kNotSplit,
+         V::kExact},
+        {"a forged point inside stored data", forged, uint32_t(forgedData.size()), P::kFailed,
+         V::kExact},
+        {"the Adler-32 wrong", WithTrailerByteFlipped(points), length, P::kFailed, V::kDamaged},
+        {"cut short in the trailer", CutBy(points, 2), length, P::kFailed, V::kCutShort},
+        {"cut short in the last piece", CutBy(points, 300), length, P::kFailed, V::kCutShort},
+        {"claims a byte more", points, length + 1, P::kFailed, V::kWrongLength},
+        {"claims a byte less", points, length - 1, P::kFailed, V::kTooLong},
+        {"too short to split",
+         FlushedStream(Bytes(words.begin(), words.begin() + kPiece), kPiece / 4, Z_FULL_FLUSH),
+         uint32_t(kPiece), P::kNotSplit, V::kExact},
+    };
+}
+
+class Pieces : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Pieces, GiveWhatInflatingInOrderGives) {
+    const Case& c = GetParam();
+    Inflated inOrder = InOrder(c.stream, c.length);
+    EXPECT_EQ(inOrder.verdict, c.inOrder);
+    Bytes pieces;
+    PiecesResult split = InflateInPieces(c.stream.data(), uint32_t(c.stream.size()), c.length,
+                                         kPiece, Collect, &pieces);
+    EXPECT_EQ(int(split), int(c.split));
+    if (split == PiecesResult::kExact) {
+        EXPECT_EQ(inOrder.verdict, InflateVerdict::kExact);
+        EXPECT_TRUE(pieces == inOrder.bytes) << "the pieces gave other bytes";
+    }
+    if (split == PiecesResult::kNotSplit) {
+        EXPECT_TRUE(pieces.empty());
+    }
+    // Whatever the pieces got to, no more than the length went to the sink.
+    EXPECT_LE(pieces.size(), c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Pieces, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum((unsigned char)ch))
+                                     ch = '_';
+                             return name;
+                         });
+
+// A piece larger than its buffer hands it on full and goes on in its turn: here the points are
+// four pieces apart.
+TEST(PiecesLargerThanTheirBuffer, StillComeOutWholeAndInOrder) {
+    Bytes words = Words(16 * kPiece, 4);
+    Bytes stream = FlushedStream(words, 4 * kPiece, Z_FULL_FLUSH);
+    Bytes pieces;
+    EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
+                                  kPiece, Collect, &pieces)),
+              int(PiecesResult::kExact));
+    EXPECT_TRUE(pieces == words);
+}
+
+// The sink refusing a piece ends the split as a failure, which inflating in order then reports.
+TEST(PiecesRefused, EndTheSplitAsAFailure) {
+    Bytes words = Words(8 * kPiece, 5);
+    Bytes stream = FlushedStream(words, kPiece, Z_FULL_FLUSH);
+    auto refuse = [](void*, const unsigned char*, size_t) { return false; };
+    EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
+                                  kPiece, refuse, nullptr)),
+              int(PiecesResult::kFailed));
+}
+
+} // namespace
