@@ -20,6 +20,7 @@
 #include "package/format/package_span.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/signing.h"
+#include "tests/support/split_stream.h"
 
 namespace {
 
@@ -56,6 +57,16 @@ Bytes Noise(size_t size) {
         byte = uint8_t(state >> 24);
     }
     return bytes;
+}
+
+// data with a marker at at and, behind it, deflate data that inflate with no history: stored as
+// they are (level 0), they look like a point to split at.
+Bytes WithAForgedPoint(Bytes data, size_t at) {
+    Bytes inner = FlushedStream(Bytes(64 << 10, 0), 64 << 10, Z_NO_FLUSH);
+    const unsigned char marker[] = {0, 0, 0xFF, 0xFF};
+    memcpy(&data[at], marker, 4);
+    std::copy(inner.begin() + 2, inner.end() - 4, data.begin() + at + 4);
+    return data;
 }
 
 typedef std::map<std::string, std::string> Files;
@@ -283,22 +294,31 @@ std::vector<HostileCase> OneMemberCases() {
          true},
     };
     // A large member is inflated and written a piece at a time before its turn: its failure
-    // shows late, with pieces of its data already on the disk, and must look the same.
-    const TestMember members[] = {{"one.txt", TextBytes("the one member\r\n")},
-                                  {"large.bin", Noise(3 << 19)}};
+    // shows late, with pieces of its data already on the disk, and must look the same. One with
+    // points every 4 MiB, as the packer writes them, is inflated in pieces on several threads,
+    // and must fail just as it would in order.
+    struct Shape {
+        const char* name;
+        TestMember member;
+        bool split;
+    } shapes[] = {{"OneMember", {"one.txt", TextBytes("the one member\r\n")}, false},
+                  {"OneLargeMember", {"large.bin", Noise(3 << 19)}, false},
+                  {"OneSplitMember", {"split.bin", Words((8 << 20) + (100 << 10), 3)}, true}};
     std::vector<HostileCase> cases;
-    for (const TestMember& member : members)
+    for (const Shape& shape : shapes)
         for (const Damage& d : damages)
             cases.push_back(
-                {std::string(member.name == "one.txt" ? "OneMember" : "OneLargeMember") + d.name,
-                 [damage = d.damage, member] {
+                {shape.name + std::string(d.name),
+                 [damage = d.damage, member = shape.member, split = shape.split]() mutable {
+                     if (split)
+                         member.stream = FlushedStream(member.data, 4 << 20, Z_FULL_FLUSH);
                      TestPackage package = BuildPackage(kStub, {member});
                      damage(package);
                      package.FixCrc();
                      return package.bytes;
                  },
-                 1, Decompressing(member.name),
-                 d.leavesEmptyFile ? Files{{member.name, ""}} : Files{}, 0, 1, 1});
+                 1, Decompressing(shape.member.name),
+                 d.leavesEmptyFile ? Files{{shape.member.name, ""}} : Files{}, 0, 1, 1});
     return cases;
 }
 
@@ -668,6 +688,23 @@ std::vector<HostileCase> Cases() {
          0,
          1,
          1});
+    // A marker planted in stored data, with a good deflate stream behind it, looks like a point:
+    // the piece before it ends inside a stored block, so the split is refused and the member,
+    // sound as a whole, is inflated in order and installs.
+    const Bytes kStored = WithAForgedPoint(Noise((8 << 20) + 999), 6 << 20);
+    cases.push_back(
+        {"SplitMemberWithAForgedPointInStoredDataInstalls",
+         [=] {
+             return BuildPackage(kStub, {{"stored.bin", kStored,
+                                          FlushedStream(kStored, kStored.size(), Z_NO_FLUSH, 0)}})
+                 .bytes;
+         },
+         0,
+         "",
+         {{"stored.bin", std::string(kStored.begin(), kStored.end())}},
+         0,
+         0,
+         0});
     for (auto more : {ChangedByteCases, OneMemberCases, ReservedCodeCases, SignedCases})
         for (const HostileCase& c : more())
             cases.push_back(c);
