@@ -39,3 +39,25 @@ if command -v i686-w64-mingw32-gcc >/dev/null && command -v osslsigncode >/dev/n
         -in "$work/one-member.exe" -out "$work/signed" >/dev/null
     cp "$work/signed" "$here/corpus/signed-one-member"
 fi
+# The pieces target's seeds: a byte for the piece size (256 << n), the length claimed, a stream
+# with points (full flushes), with markers that are not (sync flushes), or stored data.
+python3 - "$here/corpus-pieces" <<'EOF_PY'
+import os, random, struct, sys, zlib
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+rng = random.Random(7)
+words = [b"spider ", b"web ", b"crawl ", b"index\n", b"link ", b"page "]
+text = b"".join(rng.choice(words) for _ in range(4000))[:20000]
+noise = bytes(rng.randrange(256) for _ in range(9000))
+def stream(data, every, flush, level=9):
+    z = zlib.compressobj(level, zlib.DEFLATED, 15, 9)
+    parts = [z.compress(data[i:i + every]) + z.flush(flush) for i in range(0, len(data), every)]
+    return b"".join(parts) + z.flush(zlib.Z_FINISH)
+def seed(name, shift, data, body):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(bytes([shift]) + struct.pack("<I", len(data)) + body)
+seed("text-points", 2, text, stream(text, 1024, zlib.Z_FULL_FLUSH))
+seed("text-sync-markers", 2, text, stream(text, 1024, zlib.Z_SYNC_FLUSH))
+seed("noise-stored", 0, noise, stream(noise, 700, zlib.Z_SYNC_FLUSH, 0))
+seed("zeros-points", 4, bytes(65536), stream(bytes(65536), 4096, zlib.Z_FULL_FLUSH))
+EOF_PY

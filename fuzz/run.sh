@@ -13,9 +13,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p "$build/artifacts"
 status=0
-# Each target with its seeds: installers for the first two, a Wine machine hive for the last.
+# Each target with its seeds: installers for the first two, a Wine machine hive for the third,
+# streams with points to split at for the last.
 for entry in installer_fuzzer:fuzz/corpus packer_reader_fuzzer:fuzz/corpus \
-    registry_hive_fuzzer:tests/data; do
+    registry_hive_fuzzer:tests/data pieces_fuzzer:fuzz/corpus-pieces; do
     target=${entry%%:*}
     seeds=$root/${entry#*:}
     corpus=$build/corpus-$target
