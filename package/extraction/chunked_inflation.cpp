@@ -177,10 +177,13 @@ DWORD WINAPI Helper(LPVOID parameter) {
     return 0;
 }
 
+// No more helpers than regions, so the buffers never come to more than the member's length.
 DWORD HelpersWanted() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    return system.dwNumberOfProcessors < kMostHelpers ? system.dwNumberOfProcessors : kMostHelpers;
+    DWORD threads =
+        system.dwNumberOfProcessors < kMostHelpers ? system.dwNumberOfProcessors : kMostHelpers;
+    return split.regions < threads ? DWORD(split.regions) : threads;
 }
 
 void StartHelpers() {

@@ -6,8 +6,10 @@
 // checked from the pieces'. The member is then inflated in order instead (InflateExactly).
 //
 // Memory: one member at a time in the process is split, into at most kMostPieces pieces; each of
-// up to eight threads holds one buffer of pieceBytes (4 MiB for the installer) and a raw inflater.
-// A piece that gives more than its buffer holds hands it on full and waits for its turn to go on.
+// up to eight threads, and no more than the member has regions of pieceBytes (so their buffers
+// never add up to more than its length), holds one buffer of pieceBytes (4 MiB for the installer)
+// and a raw inflater. A piece that gives more than its buffer holds hands it on full and waits for
+// its turn to go on.
 #pragma once
 
 #include <stddef.h>

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <stddef.h>
-#include <stdint.h>
 
 #include <zlib.h>
 
@@ -19,7 +18,7 @@ bool HasPlainZlibHeader(const unsigned char* stream, size_t streamLength);
 // Where the first marker that ends in [from, to) ends, or 0 when none does.
 size_t NextMarkerEnd(const unsigned char* stream, size_t from, size_t to);
 
-// A raw inflater (no zlib wrapper), and the room a try takes: inflateInit2 with -15 was called.
+// A raw inflater (no zlib wrapper, a 32 KiB window), reset for each try and each piece.
 struct PieceInflater {
     z_stream stream;
     bool started;
