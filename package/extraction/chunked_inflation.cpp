@@ -168,12 +168,15 @@ DWORD WINAPI Helper(LPVOID parameter) {
         split.piece[number].helper = self;
         InflatePiece(number, &inflater, buffer);
     }
-    --split.helpers;
-    WakeConditionVariable(&split.coordinator);
+    // Freed before the helper counts itself out, so that nothing of a split outlives it.
     LeaveCriticalSection(&split.lock);
     EndPieceInflater(&inflater);
     free(buffer);
     free(scratch);
+    EnterCriticalSection(&split.lock);
+    --split.helpers;
+    WakeConditionVariable(&split.coordinator);
+    LeaveCriticalSection(&split.lock);
     return 0;
 }
 
