@@ -20,6 +20,9 @@
 inline FILE* OpenStream(const char* path, const char* mode) {
     return fopen(path, mode);
 }
+
+// Windows has no desktop entries beside its links; the POSIX build writes XDG ones (see there).
+inline void RemoveLinkDesktopEntries(const char*, const char*) {}
 #else
 #include "posix/api/win_types.h"
 #include "posix/api/module.h"
@@ -32,4 +35,5 @@ inline FILE* OpenStream(const char* path, const char* mode) {
 #include "posix/api/com.h"
 #include "posix/api/special_folders.h"
 #include "posix/api/registry.h"
+#include "posix/api/desktop_entries.h"
 #endif

@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev                                  # inflate and CRC-32 in the installer, deflate in the packer
   libdeflate-dev                              # the packer's smaller-output mode
   libncurses-dev                              # the POSIX dialog manager's terminal
+  libpng-dev                                  # program icons as PNG for the Linux desktop's entries
+  desktop-file-utils                          # desktop-file-validate, checking those entries
   libgtest-dev                                # the tests
   g++-mingw-w64-i686 binutils-mingw-w64-i686  # the Windows build, and windres for both builds
   libz-mingw-w64-dev                          # zlib for the Windows build, linked statically

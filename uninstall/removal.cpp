@@ -143,8 +143,8 @@ void RemoveLinks(const char* dir, RemovalReport* report) {
             AddLine(&report->kept, std::string(linkPath) + " (not a link this uninstaller made)");
         else if (!InDirectory(target, dir))
             AddLine(&report->kept, std::string(linkPath) + " (it points to " + target + ")");
-        else
-            Delete(linkPath, report);
+        else if (Delete(linkPath, report))
+            RemoveLinkDesktopEntries(linkPath, target);
     }
     if (group[0] != '\0')
         RemoveFolderIfEmpty(group, report->kept + report->failed, report);

@@ -10,6 +10,7 @@
 #include "posix/shell/com_faults.h"
 #include "posix/files/file_replace.h"
 #include "posix/files/file_time.h"
+#include "posix/shell/desktop_entries.h"
 #include "posix/shell/shell_link_file.h"
 #include "posix/text/code_page.h"
 #include "posix/text/utf16.h"
@@ -135,6 +136,8 @@ public:
         error = ReplaceFileContents(host, bytes.data(), bytes.size());
         if (error != ERROR_SUCCESS)
             return HRESULT_FROM_WIN32(error);
+        // Where Wine's shell has its menu builder make the link's entries on the Linux desktop.
+        WriteLinkDesktopEntries(path, fields_.target, fields_.description);
         if (remember)
             currentFile_ = path;
         return S_OK;
