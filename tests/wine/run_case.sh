@@ -473,6 +473,69 @@ case_posix_uninstall_of_windows_install() {
     expect_nothing_of_trawlix
 }
 
+# The Linux desktop's entries. With Wine's menu builder on, the Windows build's installation gets
+# its XDG entries; the POSIX build's installation of the same file into a second prefix must get
+# the same files with the same keys (its prefix, and the loader's name Debian's menu builder
+# writes, aside), each valid; the POSIX uninstaller then takes away its own, and Wine's too.
+case_desktop_entries_like_wine() {
+    local uninstaller=${TRAWLIX_POSIX_REFERENCE%-install}-uninstall
+    if [ ! -x "$TRAWLIX_POSIX_REFERENCE" ] || [ ! -x "$uninstaller" ]; then
+        fail "no $TRAWLIX_POSIX_REFERENCE: build the posix preset first"
+        return
+    fi
+    local posix=$run/posix-prefix side
+    cp -a "$TRAWLIX_WINE_TEMPLATE/prefix" "$posix"
+    # Both prefixes' Desktops linked into their homes, as Wine makes a prefix.
+    for side in wine posix; do
+        mkdir -p "$run/$side-home/Desktop"
+        local users=$WINEPREFIX/drive_c/users/$user_name
+        [ "$side" = posix ] && users=$posix/drive_c/users/$user_name
+        rm -rf "$users/Desktop"
+        ln -s "$run/$side-home/Desktop" "$users/Desktop"
+    done
+    HOME=$run/wine-home XDG_DATA_HOME=$run/wine-home/data XDG_CONFIG_HOME=$run/wine-home/config \
+        WINEDLLOVERRIDES="mscoree,mshtml=" run_installer "$TRAWLIX_INSTALLER" \
+        "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
+    wineserver -w
+    expect_exit 0
+    HOME=$run/posix-home XDG_DATA_HOME=$run/posix-home/data XDG_CONFIG_HOME=$run/posix-home/config \
+        XDG_CURRENT_DESKTOP=test USER=$user_name WINEPREFIX=$posix \
+        "$TRAWLIX_POSIX_REFERENCE" "$TRAWLIX_INSTALLER" >"$run/posix.out" 2>&1 ||
+        fail "the POSIX build's installation failed: $(cat "$run/posix.out")"
+    (cd "$run/wine-home" && find . -type f ! -name '*.LNK' | sort) >"$run/wine-files"
+    (cd "$run/posix-home" && find . -type f ! -name '*.LNK' | sort) >"$run/posix-files"
+    [ -s "$run/wine-files" ] || fail "Wine's menu builder wrote no entries"
+    diff "$run/wine-files" "$run/posix-files" || fail "the two builds wrote different XDG files"
+    local file
+    while read -r file; do
+        case $file in
+        *.png)
+            [ "$(file -b "$run/posix-home/$file" | cut -d, -f1,2)" = "PNG image data, 32 x 32" ] ||
+                fail "$file is not a 32 x 32 PNG" ;;
+        *)
+            diff <(sed -e "s|$WINEPREFIX|PREFIX|; s|\" wine-stable |\" wine |; s| $||" \
+                "$run/wine-home/$file") <(sed "s|$posix|PREFIX|" "$run/posix-home/$file") ||
+                fail "$file differs from Wine's"
+            case $file in
+            *.desktop | *.directory)
+                desktop-file-validate "$run/posix-home/$file" ||
+                    fail "desktop-file-validate refuses $file" ;;
+            esac ;;
+        esac
+    done <"$run/posix-files"
+    HOME=$run/posix-home XDG_DATA_HOME=$run/posix-home/data XDG_CONFIG_HOME=$run/posix-home/config \
+        USER=$user_name WINEPREFIX=$posix "$uninstaller" >"$run/posix-removal.out" 2>&1 ||
+        fail "the POSIX build's uninstaller failed: $(cat "$run/posix-removal.out")"
+    HOME=$run/wine-home XDG_DATA_HOME=$run/wine-home/data XDG_CONFIG_HOME=$run/wine-home/config \
+        USER=$user_name "$uninstaller" >"$run/wine-removal.out" 2>&1 ||
+        fail "the POSIX build's uninstaller failed on Wine's installation: $(cat "$run/wine-removal.out")"
+    for side in wine posix; do
+        local left
+        left=$(cd "$run/$side-home" && find . -type f)
+        [ -z "$left" ] || fail "left in the $side home after the removal: $left"
+    done
+}
+
 # No in the question, or the close box, removes nothing.
 case_uninstall_declined() {
     run_installer "$TRAWLIX_INSTALLER" "${accept_licence[@]}" dialog=options ends=1 "${complete[@]}"
