@@ -10,9 +10,6 @@ const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 uint32_t ReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint32_t ReadBigU32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 bool EncodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>* png) {
     png_image image;
@@ -30,6 +27,25 @@ bool EncodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vec
     png->resize(written ? size : 0);
     png_image_free(&image);
     return written;
+}
+
+// A PNG image, decoded whole (and so checked) rather than passed on as it came.
+bool PngToRgba(const uint8_t* bytes, size_t size, int* width, int* height,
+               std::vector<uint8_t>* rgba) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size))
+        return false;
+    bool fits = image.width > 0 && image.width <= 256 && image.height > 0 && image.height <= 256;
+    image.format = PNG_FORMAT_RGBA;
+    if (fits)
+        rgba->resize(PNG_IMAGE_SIZE(image));
+    bool read = fits && png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    *width = int(image.width);
+    *height = int(image.height);
+    return read;
 }
 
 // A DIB as icon resources hold it: the header, a palette below 16 bits, the colour rows bottom
@@ -104,17 +120,9 @@ bool DibToRgba(const uint8_t* dib, size_t size, int* width, int* height,
 } // namespace
 
 bool IconImageToPng(const uint8_t* image, size_t size, IconPicture* picture) {
-    if (size >= 24 && memcmp(image, kPngSignature, sizeof kPngSignature) == 0) {
-        uint32_t width = ReadBigU32(image + 16);
-        uint32_t height = ReadBigU32(image + 20);
-        if (width == 0 || width > 256 || height == 0 || height > 256)
-            return false;
-        picture->width = int(width);
-        picture->height = int(height);
-        picture->png.assign(image, image + size);
-        return true;
-    }
     std::vector<uint8_t> rgba;
-    return DibToRgba(image, size, &picture->width, &picture->height, &rgba) &&
+    bool png = size >= sizeof kPngSignature && memcmp(image, kPngSignature, 8) == 0;
+    return (png ? PngToRgba(image, size, &picture->width, &picture->height, &rgba)
+                : DibToRgba(image, size, &picture->width, &picture->height, &rgba)) &&
            EncodePng(picture->width, picture->height, rgba, &picture->png);
 }
