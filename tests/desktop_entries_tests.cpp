@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/shell/desktop_entry_text.h"
 #include "posix/shell/program_icon.h"
 #include "tests/support/temp_dir.h"
 
@@ -205,6 +206,26 @@ TEST_F(DesktopEntries, UninstallTakesOursAndWinesAwayAndKeepsTheRest) {
     EXPECT_FALSE(fs::exists(data + "/applications/wine"));
 }
 
+// A folder or an entry that is a symbolic link is never written through: what it points to stays
+// as it was, and the link stays a link.
+TEST_F(DesktopEntries, NeverWritesThroughALink) {
+    std::string outside = root.path() + "/outside";
+    fs::create_directories(outside + "/folder");
+    std::ofstream(outside + "/entry") << "someone's file";
+    fs::create_directories(data + "/applications/wine");
+    fs::create_directory_symlink(outside + "/folder", data + "/applications/wine/Programs");
+    fs::create_symlink(outside + "/entry", data + "/applications/wine/Trawlix.desktop");
+    fs::create_directories(data + "/icons/hicolor");
+    fs::create_directory_symlink(outside + "/folder", data + "/icons/hicolor/32x32");
+    ASSERT_EQ(Install(), 0);
+    EXPECT_TRUE(fs::is_empty(outside + "/folder"));
+    EXPECT_EQ(ReadAll(outside + "/entry"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(data + "/applications/wine/Trawlix.desktop"));
+    ASSERT_EQ(Uninstall(), 0);
+    EXPECT_EQ(ReadAll(outside + "/entry"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(data + "/applications/wine/Programs"));
+}
+
 // A graphical session is any of the three variables a desktop sets; without one (a server, a
 // container, ssh without X) and with no home for the XDG folders, nothing is written.
 TEST_F(DesktopEntries, OnlyAGraphicalSessionGetsEntries) {
@@ -254,6 +275,178 @@ TEST(ProgramIcon, DamagedProgramsGiveWholePicturesOrNone) {
         for (const IconPicture& icon : ProgramIcons(copy))
             EXPECT_FALSE(icon.png.empty());
     }
+}
+
+// An entry is this link's in this prefix whatever loader it names, and no other link's or
+// prefix's, however alike their texts.
+TEST(DesktopEntryText, AnEntryIsALinksOnlyWhenItsExecLaunchesThatLinkInThisPrefix) {
+    std::string prefix;
+    ASSERT_TRUE(QuotedPrefix("/home/u/.wine", &prefix));
+    const std::string link = "C:\\users\\u\\Start Menu\\Trawlix.LNK";
+    const std::string exec = "C:\\\\\\\\users\\\\\\\\u\\\\\\\\Start\\\\ Menu\\\\\\\\Trawlix.LNK";
+    EXPECT_EQ(ExecLine(prefix, link), "Exec=env WINEPREFIX=\"/home/u/.wine\" wine " + exec);
+    struct Case {
+        std::string execLine;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" wine " + exec, true},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" wine-stable " + exec, true},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" /usr/bin/wine " + exec + " ", true},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine2\" wine " + exec, false},
+        {"Exec=env WINEPREFIX=\"/home/u\" wine " + exec, false},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" wine " + exec + " /extra", false},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" wine x " + exec, false},
+        {"Exec=env WINEPREFIX=\"/home/u/.wine\" wine C:\\\\\\\\other\\\\\\\\" + exec, false},
+        {"X-Exec=env WINEPREFIX=\"/home/u/.wine\" wine " + exec, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LaunchesPath("[Desktop Entry]\nName=x\n" + c.execLine + "\nType=Application\n",
+                               prefix, link),
+                  c.ours)
+            << c.execLine;
+    // Inside the quotes the shell's specials are escaped, and the file doubles the escape.
+    ASSERT_TRUE(QuotedPrefix("/a \"b\" $c `d` \\e", &prefix));
+    EXPECT_EQ(prefix, "\"/a \\\\\"b\\\\\" \\\\$c \\\\`d\\\\` \\\\\\e\"");
+    EXPECT_FALSE(QuotedPrefix("/a\nb", &prefix));
+    EXPECT_EQ(ExecArgument("C:\\a b&c$d"), "C:\\\\\\\\a\\\\ b\\\\&c\\\\$d");
+}
+
+TEST(DesktopEntryText, IconKeysAreTheOnesWinesMenuBuilderNamesFilesBy) {
+    EXPECT_EQ(IconKey(u"C:\\Trawlix\\Trawlix.exe"), 0xC89Cu);
+    EXPECT_EQ(IconKey(u"C:\\Trawlix\\uninstall.exe"), 0x8ACBu);
+    EXPECT_EQ(IconKey(u""), 0u);
+}
+
+// A 3 x 2 icon image (an odd width, so each row is padded) of every depth the format knows.
+struct Pixel {
+    uint8_t r, g, b, a;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::vector<uint8_t> Dib(int bits, const std::vector<Pixel>& pixels, const std::vector<bool>& mask,
+                         const std::vector<Pixel>& palette) {
+    const int w = 3, h = 2;
+    auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    };
+    size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4, maskStride = 4;
+    std::vector<uint8_t> dib(40 + palette.size() * 4 + (stride + maskStride) * h, 0);
+    put32(dib, 0, 40);
+    put32(dib, 4, w);
+    put32(dib, 8, 2 * h);
+    dib[12] = 1;
+    dib[14] = uint8_t(bits);
+    put32(dib, 32, uint32_t(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i) {
+        dib[40 + i * 4] = palette[i].b;
+        dib[41 + i * 4] = palette[i].g;
+        dib[42 + i * 4] = palette[i].r;
+    }
+    size_t pixelsAt = 40 + palette.size() * 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Pixel& p = pixels[size_t(y * w + x)];
+            uint8_t* row = dib.data() + pixelsAt + stride * size_t(h - 1 - y);
+            uint8_t* maskRow = dib.data() + pixelsAt + stride * h + maskStride * size_t(h - 1 - y);
+            if (mask[size_t(y * w + x)])
+                maskRow[0] |= uint8_t(0x80 >> x);
+            if (bits >= 24) {
+                uint8_t* out = row + size_t(x) * size_t(bits / 8);
+                out[0] = p.b, out[1] = p.g, out[2] = p.r;
+                if (bits == 32)
+                    out[3] = p.a;
+                continue;
+            }
+            size_t index = 0;
+            while (!(palette[index].r == p.r && palette[index].g == p.g && palette[index].b == p.b))
+                ++index;
+            size_t bit = size_t(x) * size_t(bits);
+            row[bit / 8] |= uint8_t(index << (8 - bits - bit % 8));
+        }
+    return dib;
+}
+
+std::vector<Pixel> DecodedPng(const std::vector<uint8_t>& png, int* width, int* height) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<Pixel> pixels;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(image.width * image.height);
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    *width = int(image.width);
+    *height = int(image.height);
+    return pixels;
+}
+
+TEST(ProgramIcon, EveryDepthDecodesWithItsMaskOrItsAlpha) {
+    const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        white{255, 255, 255, 255}, black{0, 0, 0, 255}, clear{255, 255, 255, 0};
+    const std::vector<bool> corner = {false, false, true, false, false, false};
+    const std::vector<bool> none(6, false);
+    struct Case {
+        int bits;
+        std::vector<Pixel> in;
+        std::vector<bool> mask;
+        std::vector<Pixel> palette;
+        std::vector<Pixel> out;
+    };
+    const std::vector<Pixel> colours = {red, green, white, blue, black, red};
+    const std::vector<Pixel> masked = {red, green, clear, blue, black, red};
+    const Case cases[] = {
+        {1,
+         {white, black, white, black, black, white},
+         corner,
+         {black, white},
+         {white, black, clear, black, black, white}},
+        {4, colours, corner, {black, red, green, blue, white}, masked},
+        {8, colours, corner, {black, red, green, blue, white}, masked},
+        {24, colours, corner, {}, masked},
+        // Alpha that says anything rules over the mask; alpha all zero leaves it to the mask.
+        {32,
+         {red, {0, 255, 0, 128}, {255, 255, 255, 0}, blue, black, red},
+         none,
+         {},
+         {red, {0, 255, 0, 128}, clear, blue, black, red}},
+        {32,
+         {{255, 0, 0, 0},
+          {0, 255, 0, 0},
+          {255, 255, 255, 0},
+          {0, 0, 255, 0},
+          {0, 0, 0, 0},
+          {255, 0, 0, 0}},
+         corner,
+         {},
+         masked},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> dib = Dib(c.bits, c.in, c.mask, c.palette);
+        IconPicture picture;
+        ASSERT_TRUE(IconImageToPng(dib.data(), dib.size(), &picture)) << c.bits;
+        int width = 0, height = 0;
+        std::vector<Pixel> decoded = DecodedPng(picture.png, &width, &height);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_TRUE(decoded == c.out) << c.bits << " bits";
+        // Cut anywhere before its colour rows end, the image is refused, never read past.
+        for (size_t cut = 0; cut < dib.size() - 8; ++cut)
+            EXPECT_FALSE(IconImageToPng(dib.data(), cut, &picture)) << c.bits << " at " << cut;
+        // And a PNG image in the resource comes out as the same picture.
+        IconPicture again;
+        ASSERT_TRUE(IconImageToPng(picture.png.data(), picture.png.size(), &again));
+        EXPECT_TRUE(DecodedPng(again.png, &width, &height) == c.out);
+        std::vector<uint8_t> cutPng(picture.png.begin(), picture.png.end() - 13);
+        EXPECT_FALSE(IconImageToPng(cutPng.data(), cutPng.size(), &again));
+    }
+    std::vector<uint8_t> dib = Dib(4, colours, corner, {black, red, green, blue, white});
+    // A palette index past the colours the header says it has.
+    dib[32] = 2;
+    IconPicture picture;
+    EXPECT_FALSE(IconImageToPng(dib.data(), dib.size(), &picture));
 }
 
 } // namespace
