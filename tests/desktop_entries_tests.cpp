@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_api.h"
 #include "posix/shell/desktop_entry_text.h"
 #include "posix/shell/program_icon.h"
+#include "shell_and_registry/shortcuts.h"
+#include "tests/support/installer_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -224,6 +227,33 @@ TEST_F(DesktopEntries, NeverWritesThroughALink) {
     ASSERT_EQ(Uninstall(), 0);
     EXPECT_EQ(ReadAll(outside + "/entry"), "someone's file");
     EXPECT_TRUE(fs::is_symlink(data + "/applications/wine/Programs"));
+}
+
+// A link whose path climbs out of the Start Menu with ".." gets no entry: its folders would lead
+// out of the XDG folders.
+TEST_F(DesktopEntries, ALinkPathThatClimbsOutGetsNoEntry) {
+    // Three levels up from applications/wine is the test's own folder, which is searched below.
+    fs::create_directories(prefix +
+                           "/drive_c/users/tester/AppData/Roaming/Microsoft/Windows/Start Menu");
+    std::string climbing = "C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\"
+                           "Start Menu\\..\\..\\..";
+    for (const char* folder : {climbing.c_str(), "C:\\users\\tester\\Desktop\\.."}) {
+        std::map<std::string, std::string> variables = {{"HOME", home},
+                                                        {"USER", "tester"},
+                                                        {"XDG_DATA_HOME", data},
+                                                        {"XDG_CONFIG_HOME", config},
+                                                        {"DISPLAY", ":0"}};
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, prefix, [&] {
+            for (const auto& [name, value] : variables)
+                setenv(name.c_str(), value.c_str(), 1);
+            CoInitialize(nullptr);
+            return SUCCEEDED(CreateShortcut("C:\\x.exe", folder, "\\Out.lnk", "out")) ? 0 : 1;
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.messages;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>());
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        EXPECT_NE(entry.path().extension(), ".desktop") << entry.path();
 }
 
 // A graphical session is any of the three variables a desktop sets; without one (a server, a

@@ -68,10 +68,20 @@ bool PlaceOfLink(const std::string& link, LinkPlace* place) {
     size_t dot = rest.find_last_of(".\\");
     if (dot != std::string::npos && rest[dot] == '.')
         rest.erase(dot);
+    // Each folder on the way becomes a folder of ours: none may lead out of the XDG folders.
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find('\\', start);
+        std::string part = rest.substr(start, end == std::string::npos ? end : end - start);
+        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
     size_t slash = rest.find_last_of('\\');
     place->relative = rest;
     place->name = slash == std::string::npos ? rest : rest.substr(slash + 1);
-    return !place->name.empty() && (!place->onDesktop || slash == std::string::npos);
+    return !place->onDesktop || slash == std::string::npos;
 }
 
 // An entry for this link: written when the name is free or holds an entry for the same link in
@@ -109,9 +119,11 @@ std::string WriteProgramIcon(const XdgPlaces& places, const std::string& target)
     if (pictures.empty())
         return "";
     std::string path = AnsiToUtf8(target);
-    size_t slash = path.find_last_of('\\');
+    size_t slash = path.find_last_of("\\/");
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = base.find_last_of('.');
+    if (base.empty())
+        return "";
     char key[16];
     snprintf(key, sizeof key, "%04X_", IconKey(CharsToUtf16(AnsiToChars(target))));
     std::string name = key + base.substr(0, dot) + ".0";
