@@ -510,7 +510,9 @@ case_desktop_entries_like_wine() {
     while read -r file; do
         case $file in
         *.png)
-            [ "$(file -b "$run/posix-home/$file" | cut -d, -f1,2)" = "PNG image data, 32 x 32" ] ||
+            # The PNG signature, then the header chunk's width and height.
+            [ "$(od -An -tx1 -N24 "$run/posix-home/$file" | tr -d ' \n')" = \
+                89504e470d0a1a0a0000000d494844520000002000000020 ] ||
                 fail "$file is not a 32 x 32 PNG" ;;
         *)
             diff <(sed -e "s|$WINEPREFIX|PREFIX|; s|\" wine-stable |\" wine |; s| $||" \
