@@ -109,17 +109,16 @@ bool EntryTarget(const ResourceView& view, size_t entry, bool isDirectory, uint3
     return true;
 }
 
-// The subdirectory of directory for the numeric id, or with any id the entry at index when id
-// is negative (named entries come first, as the shell enumerates them).
-bool Subdirectory(const ResourceView& view, uint32_t directory, long id, size_t index,
-                  uint32_t* found) {
+// The subdirectory of directory for the numeric id, or when id is negative its first entry
+// (named entries come first, as the shell enumerates them).
+bool Subdirectory(const ResourceView& view, uint32_t directory, long id, uint32_t* found) {
     size_t first, count;
     if (!DirectoryEntries(view, directory, &first, &count))
         return false;
     for (size_t i = 0; i < count; ++i) {
         size_t entry = first + i * 8;
         uint32_t name = ReadU32(view.file->data() + entry);
-        bool match = id < 0 ? i == index : !(name & 0x80000000u) && name == uint32_t(id);
+        bool match = id < 0 ? i == 0 : !(name & 0x80000000u) && name == uint32_t(id);
         if (match)
             return EntryTarget(view, entry, true, found);
     }
@@ -155,9 +154,8 @@ std::vector<IconPicture> ProgramIcons(const std::vector<uint8_t>& file) {
     ResourceView view;
     uint32_t groups, icons, firstGroup;
     size_t groupOffset, groupSize;
-    if (!OpenResources(file, &view) || !Subdirectory(view, 0, kIconGroupType, 0, &groups) ||
-        !Subdirectory(view, 0, kIconType, 0, &icons) ||
-        !Subdirectory(view, groups, -1, 0, &firstGroup) ||
+    if (!OpenResources(file, &view) || !Subdirectory(view, 0, kIconGroupType, &groups) ||
+        !Subdirectory(view, 0, kIconType, &icons) || !Subdirectory(view, groups, -1, &firstGroup) ||
         !FirstLanguageData(view, firstGroup, &groupOffset, &groupSize) || groupSize < 6)
         return pictures;
     const uint8_t* group = file.data() + groupOffset;
@@ -185,7 +183,7 @@ std::vector<IconPicture> ProgramIcons(const std::vector<uint8_t>& file) {
                 best = j;
         uint32_t iconDirectory;
         size_t imageOffset, imageSize;
-        if (!Subdirectory(view, icons, entries[best].id, 0, &iconDirectory) ||
+        if (!Subdirectory(view, icons, entries[best].id, &iconDirectory) ||
             !FirstLanguageData(view, iconDirectory, &imageOffset, &imageSize))
             continue;
         if (imageSize > entries[best].bytes)
