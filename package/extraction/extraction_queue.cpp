@@ -22,7 +22,7 @@ struct QueuedMember {
     unsigned char* output;
     uint32_t uncompressedLength;
     // What it takes: its output room, and its stream's share of the view's pages, given back
-    // once inflated.
+    // once inflated (a long stream) or written (the others).
     uint64_t bytes;
     Stage stage;
     bool inflated; // once kInflated: output (or the draft) holds exactly uncompressedLength bytes
@@ -56,7 +56,10 @@ struct ExtractionQueue {
     uint64_t limit;               // they may take, besides the largest member's due
     const unsigned char* package; // the view of the whole file every stream is read from
     uint64_t largest;             // the most one member's stream and twice its length have come to
-    uint64_t unwritten;   // what the members queued and not yet written may take on the disk
+    uint64_t unwritten; // what the members queued and not yet written may take on the disk
+    // Streams written whose pages are still in the working set, lying back to back.
+    const unsigned char* writtenFrom;
+    const unsigned char* writtenTo;
     DWORD inflaters;      // threads started to inflate
     DWORD mostInflaters;  // and how many may be
     DWORD idleInflaters;  // of them waiting for a member
@@ -105,6 +108,39 @@ QueuedMember& Slot(uint64_t number) {
     return queue.slots[number % kQueueSlots];
 }
 
+// A stream this long gives its pages back once inflated; shorter ones, a few to a page, go in
+// runs of at least kReleasedRun once written, so that a small member costs no call of its own.
+constexpr uint32_t kReleasedAlone = 64u << 10;
+constexpr uintptr_t kReleasedRun = 1u << 20;
+
+// The pages of the view stay the file system's; only the process stops counting them.
+void Release(const unsigned char* from, const unsigned char* to) {
+    if (to > from)
+        VirtualUnlock(const_cast<unsigned char*>(from), SIZE_T(to - from));
+}
+
+// Called by the writer in walk order, which a packer's package lays out back to front.
+void ReleaseWritten(const QueuedMember& member) {
+    const unsigned char* from = member.stream;
+    const unsigned char* to = member.stream + member.compressedLength;
+    if (queue.writtenTo == queue.writtenFrom) {
+        queue.writtenFrom = from;
+        queue.writtenTo = to;
+    } else if (to == queue.writtenFrom) {
+        queue.writtenFrom = from;
+    } else if (from == queue.writtenTo) {
+        queue.writtenTo = to;
+    } else {
+        Release(queue.writtenFrom, queue.writtenTo);
+        queue.writtenFrom = from;
+        queue.writtenTo = to;
+    }
+    if (uintptr_t(queue.writtenTo - queue.writtenFrom) >= kReleasedRun) {
+        Release(queue.writtenFrom, queue.writtenTo);
+        queue.writtenFrom = queue.writtenTo;
+    }
+}
+
 bool Failed() {
     return queue.failure != MemberFileResult::kWritten;
 }
@@ -147,11 +183,16 @@ void InflateNext() {
     bool skip = Failed();
     LeaveCriticalSection(&queue.lock);
     bool good = Inflate(member, skip);
+    bool released = member.compressedLength >= kReleasedAlone;
+    if (released)
+        Release(member.stream, member.stream + member.compressedLength);
     EnterCriticalSection(&queue.lock);
     member.inflated = good;
     member.stage = Stage::kInflated;
-    queue.bytes -= member.compressedLength;
-    member.bytes -= member.compressedLength;
+    if (released) {
+        queue.bytes -= member.compressedLength;
+        member.bytes -= member.compressedLength;
+    }
     if (!queue.waitingForSlots)
         WakeConditionVariable(&queue.room);
     if (&member == &Slot(queue.head))
@@ -180,6 +221,7 @@ void WriteFirst() {
         NoteWrittenFile(member.outputPath, member.uncompressedLength, member.crc);
     free(member.output);
     member.output = nullptr;
+    ReleaseWritten(member);
     EnterCriticalSection(&queue.lock);
     if (result != MemberFileResult::kWritten && !Failed()) {
         queue.failure = result;
@@ -261,6 +303,10 @@ void StartInflaterIfNeeded() {
 void StartQueuedExtraction(const unsigned char* package, uint64_t packageBytes) {
     queue.package = package;
     queue.limit = packageBytes;
+    // The check read every page; each stream's come back as it is inflated.
+    Release(package, package + packageBytes);
+    queue.writtenFrom = package;
+    queue.writtenTo = package;
 }
 
 bool QueueMember(const char* outputPath, uint32_t offset, uint32_t compressedLength,
@@ -331,6 +377,8 @@ MemberFileResult FinishQueuedMembers(PathBuffer path) {
     EnterCriticalSection(&queue.lock);
     while (queue.head != queue.tail)
         SleepConditionVariableCS(&queue.room, &queue.lock, INFINITE);
+    Release(queue.writtenFrom, queue.writtenTo);
+    queue.writtenFrom = queue.writtenTo;
     MemberFileResult result = queue.failure;
     if (Failed())
         strcpy(path, queue.failedPath);

@@ -15,8 +15,9 @@
 // Memory: the queue holds members whose streams and buffers add up to at most what the integrity
 // check could have held for the whole file (see StartQueuedExtraction) or the largest member's
 // stream and twice its length, whichever is more; or one member alone however large. A member
-// takes its stream and its output room, and gives its stream's share back once inflated. One
-// queue, with its threads, serves the whole process, one extraction at a time.
+// takes its stream's pages of the view and its output room, and gives the pages back once inflated
+// (a long stream) or written (short ones, in runs); the pages the check read go before the first.
+// One queue, with its threads, serves the whole process, one extraction at a time.
 
 // Starts an extraction from package, a read-only view of the whole file that every member's
 // stream is read from, whose package is packageBytes long: what the queue may hold besides its

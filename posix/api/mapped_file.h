@@ -22,3 +22,9 @@ LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHi
 
 // Ends a view that MapViewOfFile gave; anything else gives ERROR_INVALID_ADDRESS.
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
+
+// Takes the pages of [address, address + size) out of the process's working set, as Windows does
+// for a range that is not locked: a page of a view is read again from the file when touched next.
+// Nothing is ever locked, so it gives FALSE with ERROR_NOT_LOCKED, as Windows does then; outside
+// a view it leaves the pages as they are.
+BOOL VirtualUnlock(LPVOID address, SIZE_T size);

@@ -100,6 +100,7 @@ typedef HKEY* PHKEY;
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_FILE_INVALID 1006L
 #define ERROR_MAPPED_ALIGNMENT 1132L
+#define ERROR_NOT_LOCKED 158L
 
 // The HRESULT that carries a Windows error code.
 inline HRESULT HRESULT_FROM_WIN32(DWORD error) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -127,4 +128,22 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress) {
     }
     munmap(const_cast<void*>(baseAddress), size);
     return TRUE;
+}
+
+BOOL VirtualUnlock(LPVOID address, SIZE_T size) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = uintptr_t(address) & ~(page - 1);
+    uintptr_t to = (uintptr_t(address) + size + page - 1) & ~(page - 1);
+    std::lock_guard<std::mutex> hold(viewsLock);
+    // Dropping the pages of a private mapping written to, or of the heap, would lose their data:
+    // only a read-only view's pages go, which the file gives back as they were.
+    auto view = views.upper_bound(reinterpret_cast<const void*>(from));
+    if (size > 0 && view != views.begin()) {
+        --view;
+        uintptr_t start = uintptr_t(view->first);
+        if (from >= start && to <= start + ((view->second + page - 1) & ~(page - 1)))
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
 }
