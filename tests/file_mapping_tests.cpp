@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "posix/api/file_system.h"
+#include "posix/api/kernel_object.h"
 #include "tests/support/package_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,6 +77,33 @@ TEST_F(FileMapping, ARemovedOrMadeNameIsSeenAtOnce) {
     Put("C:\\app\\HELP\\index.htm", "help");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Help", "trawlix.exe"}));
     EXPECT_EQ(ReadBytes(app + "/Help/index.htm"), TextBytes("help"));
+}
+
+// In a directory the run made, a new file costs only its exclusive create, and that create still
+// never goes through a link, nor over an entry of its name in any case, nor outside the directory
+// made when its path comes to lead elsewhere.
+TEST_F(FileMapping, ADirectoryTheRunMadeIsWrittenOnlyWhereItIs) {
+    TempDir outside;
+    ASSERT_TRUE(CreateDirectoryA("C:\\app\\Made", nullptr));
+    auto create = [](const char* path) {
+        HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return error;
+    };
+    EXPECT_EQ(create("C:\\app\\made\\Trawlix.exe"), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(create("C:\\app\\MADE\\TRAWLIX.EXE"), DWORD(ERROR_FILE_EXISTS));
+    ASSERT_EQ(symlink((outside.path() + "/planted").c_str(), (app + "/Made/planted").c_str()), 0);
+    EXPECT_EQ(create("C:\\app\\Made\\planted"), DWORD(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(std::filesystem::exists(outside.path() + "/planted"));
+
+    // The directory moves away and a link to another takes its name.
+    ASSERT_EQ(rename((app + "/Made").c_str(), (app + "/Moved").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), (app + "/Made").c_str()), 0);
+    create("C:\\app\\Made\\after.txt");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 } // namespace

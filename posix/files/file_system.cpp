@@ -170,6 +170,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
+    if (createNew) {
+        DWORD error = ERROR_SUCCESS;
+        int descriptor = CreateNewWindowsFile(fileName, &error);
+        if (descriptor < 0) {
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+        return HandleOf(descriptor);
+    }
     std::string host;
     if (!Map(fileName, &host))
         return INVALID_HANDLE_VALUE;
@@ -177,20 +186,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         return OpenExistingForReading(host);
     if (openExisting)
         return OpenExistingForWriting(host);
-    if (toAskAbout) {
-        int descriptor = open(host.c_str(), O_PATH | O_CLOEXEC);
-        if (descriptor < 0) {
-            SetLastError(WindowsErrorOf(errno));
-            return INVALID_HANDLE_VALUE;
-        }
-        return HandleOf(descriptor);
-    }
-    int descriptor = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int descriptor = open(host.c_str(), O_PATH | O_CLOEXEC);
     if (descriptor < 0) {
-        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : WindowsErrorOf(errno));
+        SetLastError(WindowsErrorOf(errno));
         return INVALID_HANDLE_VALUE;
     }
-    NoteEntryChanged(host, true);
     return HandleOf(descriptor);
 }
 
@@ -348,6 +348,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     }
     NoteEntryChanged(host, true);
+    NoteDirectoryMade(host);
     return TRUE;
 }
 

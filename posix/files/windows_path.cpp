@@ -1,6 +1,7 @@
 #include "posix/files/windows_path.h"
 
 #include "common/windows_names.h"
+#include "posix/files/host_error.h"
 #include "posix/files/path_components.h"
 #include "posix/text/case_fold.h"
 #include "posix/text/code_page.h"
@@ -9,6 +10,7 @@
 
 #include <ctype.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -50,10 +52,17 @@ std::recursive_mutex mappingLock;
 // would read it again each time if only one were kept. A listing holds while its directory's
 // change and modification times stay as they were when it was read, or when this process last
 // changed it itself: then its own open descriptor gives them again, without a walk of the path.
+//
+// A directory this process made is read once, as it was made, and its listing then holds for as
+// long as it is kept: its names are the ones this process gave it. Another program that adds a
+// name there meanwhile is not looked for; the exclusive create still refuses its exact name, and
+// one differing only in case gets a file of its own beside it. A new file is created through the
+// descriptor held, so it lands in the directory made, whatever has become of its path.
 struct Listing {
     std::string dir;
     int descriptor = -1; // of the directory read, whose stamp a change of ours takes again
     struct stat stamp = {};
+    bool made = false;
     std::unordered_map<std::string, std::string> names;
 };
 // The install directory, the two link folders and one more; the one used longest ago goes first.
@@ -85,16 +94,23 @@ Listing* Used(Listing* listing) {
     return &listings.back();
 }
 
-Listing* ReadListing(const std::string& dir) {
+// made: the directory is one this process has just made, whose listing then holds as it is.
+Listing* ReadListing(const std::string& dir, bool made = false) {
     struct stat stamp;
-    if (stat(dir.c_str(), &stamp) != 0)
-        return nullptr;
     Listing* kept = Kept(dir);
-    if (kept != nullptr && SameStamp(kept->stamp, stamp))
+    if (kept != nullptr && kept->made && !made)
         return Used(kept);
-    DIR* entries = opendir(dir.c_str());
-    if (entries == nullptr)
+    if (!made && stat(dir.c_str(), &stamp) != 0)
         return nullptr;
+    if (kept != nullptr && !made && SameStamp(kept->stamp, stamp))
+        return Used(kept);
+    int opened = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* entries = opened >= 0 ? fdopendir(opened) : nullptr;
+    if (entries == nullptr) {
+        if (opened >= 0)
+            close(opened);
+        return nullptr;
+    }
     if (kept != nullptr)
         Forget(kept);
     // The stamp is the read directory's own, taken before its names are.
@@ -112,6 +128,7 @@ Listing* ReadListing(const std::string& dir) {
     listing.dir = dir;
     listing.descriptor = descriptor;
     listing.stamp = stamp;
+    listing.made = made;
     while (const dirent* entry = readdir(entries))
         listing.names.emplace(Folded(entry->d_name), entry->d_name);
     closedir(entries);
@@ -122,6 +139,8 @@ Listing* ReadListing(const std::string& dir) {
 Listing* ListingHolds(const std::string& dir, const struct stat* known) {
     struct stat stamp;
     Listing* kept = Kept(dir);
+    if (kept != nullptr && kept->made)
+        return Used(kept);
     if (kept == nullptr || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
         return nullptr;
     return SameStamp(kept->stamp, known != nullptr ? *known : stamp) ? Used(kept) : nullptr;
@@ -162,55 +181,60 @@ std::string CurrentDirectory() {
 
 } // namespace
 
-bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
-    return MapUtf8WindowsPath(AnsiToUtf8(path), hostPath, error);
-}
+namespace {
 
-bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* error) {
-    std::lock_guard<std::recursive_mutex> hold(mappingLock);
-    std::string base;
+enum class Parsed { kComponents, kOwnFile, kRefused };
+
+// The base directory and the components of text, or the host path of the program's own file.
+Parsed Parse(const std::string& text, std::string* base, std::vector<std::string>* components,
+             std::string* own, DWORD* error) {
     size_t rest = 0;
     if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
-        base = DriveRoot(char(tolower((unsigned char)text[0])));
-        if (base.empty()) {
+        *base = DriveRoot(char(tolower((unsigned char)text[0])));
+        if (base->empty()) {
             // The program reads its own file by its host path whatever drives the machine has:
             // kept outside all of them, it is named on Z: even where there is no Z:.
-            std::string own = ExecutableHostPath();
-            if (!own.empty() && Folded(text) == Folded(WindowsPathOf(own))) {
-                *hostPath = own;
-                return true;
-            }
+            *own = ExecutableHostPath();
+            if (!own->empty() && Folded(text) == Folded(WindowsPathOf(*own)))
+                return Parsed::kOwnFile;
             *error = ERROR_PATH_NOT_FOUND;
-            return false;
+            return Parsed::kRefused;
         }
         rest = 2;
     } else if (text.size() >= 2 && (text[0] == '\\' || text[0] == '/') &&
                (text[1] == '\\' || text[1] == '/')) {
         *error = ERROR_BAD_PATHNAME;
-        return false;
+        return Parsed::kRefused;
     } else if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
-        base = "/";
+        *base = "/";
     } else if (!text.empty()) {
-        base = CurrentDirectory();
+        *base = CurrentDirectory();
     } else {
         *error = ERROR_PATH_NOT_FOUND;
-        return false;
+        return Parsed::kRefused;
     }
-
-    std::vector<std::string> components;
     auto valid = [](std::string* component) {
         while (!component->empty() && (component->back() == '.' || component->back() == ' '))
             component->pop_back();
         return IsWindowsFileName(component->c_str(), component->size());
     };
-    if (!ResolveComponents(text, rest, "\\/", valid, &components)) {
+    if (!ResolveComponents(text, rest, "\\/", valid, components)) {
         *error = ERROR_INVALID_NAME;
-        return false;
+        return Parsed::kRefused;
     }
+    return Parsed::kComponents;
+}
 
+// base and the components before the last, as given.
+std::string ParentKey(const std::string& base, const std::vector<std::string>& components) {
     std::string key = base;
     for (size_t i = 0; i + 1 < components.size(); ++i)
         key += "\\" + components[i];
+    return key;
+}
+
+std::string MapComponents(const std::string& base, const std::vector<std::string>& components) {
+    std::string key = ParentKey(base, components);
     std::string host;
     struct stat stamp;
     bool stamped = false;
@@ -234,8 +258,71 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     if (!components.empty())
         host += "/" + MatchComponent(host.empty() ? "/" : host, components.back(),
                                      stamped ? &stamp : nullptr);
-    *hostPath = host.empty() ? "/" : host;
+    return host.empty() ? "/" : host;
+}
+
+int Created(int descriptor, DWORD* error) {
+    if (descriptor < 0)
+        *error = errno == EEXIST ? ERROR_FILE_EXISTS : WindowsErrorOf(errno);
+    return descriptor;
+}
+
+} // namespace
+
+bool MapWindowsPath(const char* path, std::string* hostPath, DWORD* error) {
+    return MapUtf8WindowsPath(AnsiToUtf8(path), hostPath, error);
+}
+
+bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* error) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    std::string base;
+    std::vector<std::string> components;
+    switch (Parse(text, &base, &components, hostPath, error)) {
+    case Parsed::kOwnFile:
+        return true;
+    case Parsed::kRefused:
+        return false;
+    case Parsed::kComponents:
+        break;
+    }
+    *hostPath = MapComponents(base, components);
     return true;
+}
+
+int CreateNewWindowsFile(const char* path, DWORD* error) {
+    constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    std::string base;
+    std::string host;
+    std::vector<std::string> components;
+    Parsed parsed = Parse(AnsiToUtf8(path), &base, &components, &host, error);
+    if (parsed == Parsed::kRefused)
+        return -1;
+    if (parsed == Parsed::kComponents && !components.empty()) {
+        Listing* listing =
+            mappedParent.key == ParentKey(base, components) ? Kept(mappedParent.host) : nullptr;
+        const std::string& name = components.back();
+        std::string folded = Folded(name);
+        // No name of any case in a directory made here: the create alone is the look.
+        if (listing != nullptr && listing->made && listing->names.count(folded) == 0) {
+            listing = Used(listing);
+            int descriptor = openat(listing->descriptor, name.c_str(), kNew, 0666);
+            // Taken by another program meanwhile: the name is known from now on.
+            if (descriptor >= 0 || errno == EEXIST)
+                listing->names.emplace(folded, name);
+            return Created(descriptor, error);
+        }
+        host = MapComponents(base, components);
+    }
+    int descriptor = open(host.c_str(), kNew, 0666);
+    if (descriptor >= 0)
+        NoteEntryChanged(host, true);
+    return Created(descriptor, error);
+}
+
+void NoteDirectoryMade(const std::string& hostPath) {
+    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    ReadListing(hostPath, true);
 }
 
 void NoteEntryChanged(const std::string& hostPath, bool present) {
@@ -248,7 +335,7 @@ void NoteEntryChanged(const std::string& hostPath, bool present) {
     if (listing == nullptr)
         return;
     struct stat stamp;
-    if (fstat(listing->descriptor, &stamp) != 0) {
+    if (!listing->made && fstat(listing->descriptor, &stamp) != 0) {
         Forget(listing);
         return;
     }
@@ -257,5 +344,6 @@ void NoteEntryChanged(const std::string& hostPath, bool present) {
         listing->names.emplace(Folded(name), name);
     else
         listing->names.erase(Folded(name));
-    listing->stamp = stamp;
+    if (!listing->made)
+        listing->stamp = stamp;
 }

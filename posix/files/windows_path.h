@@ -24,3 +24,13 @@ bool MapUtf8WindowsPath(const std::string& path, std::string* hostPath, DWORD* e
 // Tells the mapping that this process has just created (present) or removed hostPath, so that
 // the listing it keeps of that directory stays good without reading the directory again.
 void NoteEntryChanged(const std::string& hostPath, bool present);
+
+// Creates the file path names (in the ANSI code page) as a new file, never through a link and
+// never over an entry that exists; gives its descriptor, or -1 and the Windows error
+// (ERROR_FILE_EXISTS for an entry of that name, or one of MapWindowsPath's).
+int CreateNewWindowsFile(const char* path, DWORD* error);
+
+// Tells the mapping that this process has just made the directory hostPath: it is read once, and
+// what this process then creates there is not looked for again (windows_path.cpp says what that
+// leaves out).
+void NoteDirectoryMade(const std::string& hostPath);
