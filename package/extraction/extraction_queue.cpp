@@ -176,35 +176,57 @@ bool Inflate(QueuedMember& member, bool skip) {
     return good;
 }
 
-// Takes the next member to inflate, inflates it and hands it on; entered and left with the lock.
+// Short members go through the queue in runs, each run taking the lock once on either side, so
+// that thousands of small files cost the threads a wake-up and a lock a run rather than a member.
+constexpr uint64_t kRunMembers = 16;
+constexpr uint64_t kRunBytes = 128u << 10;
+
+// The members from first that one thread takes together: a drafted one alone, or a run of short
+// ones; called with the lock held.
+uint64_t RunEnd(uint64_t first, uint64_t last) {
+    uint64_t end = first + 1;
+    uint64_t bytes = Slot(first).uncompressedLength;
+    if (Slot(first).drafted)
+        return end;
+    while (end < last && end - first < kRunMembers && !Slot(end).drafted &&
+           (bytes += Slot(end).uncompressedLength) <= kRunBytes)
+        ++end;
+    return end;
+}
+
+// Takes the next members to inflate, inflates them and hands them on; entered and left with the
+// lock.
 void InflateNext() {
-    QueuedMember& member = Slot(queue.nextToInflate++);
-    member.stage = Stage::kInflating;
+    uint64_t first = queue.nextToInflate;
+    uint64_t end = RunEnd(first, queue.tail);
+    queue.nextToInflate = end;
+    for (uint64_t n = first; n < end; ++n)
+        Slot(n).stage = Stage::kInflating;
     bool skip = Failed();
     LeaveCriticalSection(&queue.lock);
-    bool good = Inflate(member, skip);
-    bool released = member.compressedLength >= kReleasedAlone;
-    if (released)
-        Release(member.stream, member.stream + member.compressedLength);
+    for (uint64_t n = first; n < end; ++n) {
+        QueuedMember& member = Slot(n);
+        member.inflated = Inflate(member, skip);
+        if (member.compressedLength >= kReleasedAlone)
+            Release(member.stream, member.stream + member.compressedLength);
+    }
     EnterCriticalSection(&queue.lock);
-    member.inflated = good;
-    member.stage = Stage::kInflated;
-    if (released) {
-        queue.bytes -= member.compressedLength;
-        member.bytes -= member.compressedLength;
+    for (uint64_t n = first; n < end; ++n) {
+        QueuedMember& member = Slot(n);
+        member.stage = Stage::kInflated;
+        if (member.compressedLength >= kReleasedAlone) {
+            queue.bytes -= member.compressedLength;
+            member.bytes -= member.compressedLength;
+        }
     }
     if (!queue.waitingForSlots)
         WakeConditionVariable(&queue.room);
-    if (&member == &Slot(queue.head))
+    if (queue.head >= first && queue.head < end)
         WakeConditionVariable(&queue.toWrite);
 }
 
-// Gives the first member its file, unless one before has failed, and takes it out of the queue;
-// entered and left with the lock.
-void WriteFirst() {
-    QueuedMember& member = Slot(queue.head);
-    bool skip = Failed();
-    LeaveCriticalSection(&queue.lock);
+// Gives one member its file, unless skip; runs without the lock.
+MemberFileResult Write(QueuedMember& member, bool skip) {
     MemberFileResult result = MemberFileResult::kWritten;
     if (member.drafted && !skip && member.inflated) {
         result = PlaceMemberDraft(member.outputPath, &member.draft);
@@ -222,14 +244,38 @@ void WriteFirst() {
     free(member.output);
     member.output = nullptr;
     ReleaseWritten(member);
-    EnterCriticalSection(&queue.lock);
-    if (result != MemberFileResult::kWritten && !Failed()) {
-        queue.failure = result;
-        strcpy(queue.failedPath, member.outputPath);
+    return result;
+}
+
+// Gives the first members that are inflated their files in turn, writing nothing after one that
+// fails or once one before has failed, and takes them out of the queue; entered and left with
+// the lock.
+void WriteFirst() {
+    uint64_t end = queue.head + 1;
+    while (end < queue.tail && end - queue.head < kRunMembers &&
+           Slot(end).stage == Stage::kInflated)
+        ++end;
+    bool skip = Failed();
+    LeaveCriticalSection(&queue.lock);
+    MemberFileResult failure = MemberFileResult::kWritten;
+    uint64_t failed = end;
+    for (uint64_t n = queue.head; n < end; ++n) {
+        MemberFileResult result = Write(Slot(n), skip);
+        if (result != MemberFileResult::kWritten && !skip) {
+            failure = result;
+            failed = n;
+            skip = true;
+        }
     }
-    queue.bytes -= member.bytes;
-    queue.unwritten -= DiskCharge(member.uncompressedLength);
-    ++queue.head;
+    EnterCriticalSection(&queue.lock);
+    if (failure != MemberFileResult::kWritten && !Failed()) {
+        queue.failure = failure;
+        strcpy(queue.failedPath, Slot(failed).outputPath);
+    }
+    for (; queue.head < end; ++queue.head) {
+        queue.bytes -= Slot(queue.head).bytes;
+        queue.unwritten -= DiskCharge(Slot(queue.head).uncompressedLength);
+    }
     if (!queue.waitingForSlots || queue.tail - queue.head <= kQueueSlots / 2 || Failed())
         WakeConditionVariable(&queue.room);
 }
