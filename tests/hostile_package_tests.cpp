@@ -705,6 +705,29 @@ std::vector<HostileCase> Cases() {
          0,
          0,
          0});
+    // Short members go through the queue in runs: one failing in the middle of a run still ends
+    // the install with its message, those walked before it whole, it empty and none after it.
+    {
+        std::vector<TestMember> members;
+        Files before;
+        for (int i = 39; i >= 0; --i) {
+            std::string name = "m" + std::to_string(100 + i) + ".txt";
+            std::string text = "short member " + std::to_string(i) + "\r\n";
+            members.push_back({name, TextBytes(text)});
+            if (i < 20)
+                before[name] = text;
+        }
+        before["m120.txt"] = "";
+        cases.push_back({"ShortMembersAroundAFailingOne",
+                         [=] {
+                             TestPackage package = BuildPackage(kStub, members);
+                             PackageEntry bad = package.Record(20);
+                             package.bytes[bad.offset + bad.compressedLength - 1] ^= 1;
+                             package.FixCrc();
+                             return package.bytes;
+                         },
+                         1, Decompressing("m120.txt"), before, 0, 1, 1});
+    }
     for (auto more : {ChangedByteCases, OneMemberCases, ReservedCodeCases, SignedCases})
         for (const HostileCase& c : more())
             cases.push_back(c);
