@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <zlib.h>
+
 #include "package/extraction/chunked_inflation.h"
 #include "package/format/member_inflation.h"
 
@@ -34,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t streamLength = uint32_t(size - 5);
 
     Bytes pieces;
+    uint32_t crc = 0;
     PiecesResult split =
-        InflateInPieces(stream, streamLength, length, pieceBytes, Collect, &pieces);
+        InflateInPieces(stream, streamLength, length, pieceBytes, Collect, &pieces, &crc);
     Bytes inOrder;
     Bytes piece(64 << 10);
     InflateResult result =
@@ -48,5 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (split == PiecesResult::kExact &&
         (result.verdict != InflateVerdict::kExact || pieces != inOrder))
         abort(); // accepted in pieces what in order refuses, or other bytes
+    if (split == PiecesResult::kExact &&
+        crc != uint32_t(crc32(0, pieces.data(), uInt(pieces.size()))))
+        abort(); // the helpers' CRC-32 is not the bytes'
     return 0;
 }

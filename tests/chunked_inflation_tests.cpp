@@ -6,6 +6,10 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "package/extraction/chunked_inflation.h"
 #include "package/format/member_inflation.h"
 #include "tests/support/split_stream.h"
@@ -119,12 +123,14 @@ TEST_P(Pieces, GiveWhatInflatingInOrderGives) {
     Inflated inOrder = InOrder(c.stream, c.length);
     EXPECT_EQ(inOrder.verdict, c.inOrder);
     Bytes pieces;
+    uint32_t crc = 0;
     PiecesResult split = InflateInPieces(c.stream.data(), uint32_t(c.stream.size()), c.length,
-                                         kPiece, Collect, &pieces);
+                                         kPiece, Collect, &pieces, &crc);
     EXPECT_EQ(int(split), int(c.split));
     if (split == PiecesResult::kExact) {
         EXPECT_EQ(inOrder.verdict, InflateVerdict::kExact);
         EXPECT_TRUE(pieces == inOrder.bytes) << "the pieces gave other bytes";
+        EXPECT_EQ(crc, uint32_t(crc32(0, pieces.data(), uInt(pieces.size()))));
     }
     if (split == PiecesResult::kNotSplit) {
         EXPECT_TRUE(pieces.empty());
@@ -149,7 +155,7 @@ TEST(PiecesLargerThanTheirBuffer, StillComeOutWholeAndInOrder) {
     Bytes stream = FlushedStream(words, 4 * kPiece, Z_FULL_FLUSH);
     Bytes pieces;
     EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
-                                  kPiece, Collect, &pieces)),
+                                  kPiece, Collect, &pieces, nullptr)),
               int(PiecesResult::kExact));
     EXPECT_TRUE(pieces == words);
 }
@@ -160,8 +166,96 @@ TEST(PiecesRefused, EndTheSplitAsAFailure) {
     Bytes stream = FlushedStream(words, kPiece, Z_FULL_FLUSH);
     auto refuse = [](void*, const unsigned char*, size_t) { return false; };
     EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
-                                  kPiece, refuse, nullptr)),
+                                  kPiece, refuse, nullptr, nullptr)),
               int(PiecesResult::kFailed));
+}
+
+// Two members split at once: each one's sink waits, on its first piece, until the other's has
+// come too (or its call has ended), so a second split turned away shows as kNotSplit.
+TEST(MembersSplitAtOnce, EachGetsItsOwnBytes) {
+    if (std::thread::hardware_concurrency() < 4)
+        GTEST_SKIP() << "fewer than four processors: one split at a time";
+    struct Member {
+        Bytes words;
+        Bytes stream;
+        Bytes pieces;
+        PiecesResult split;
+        bool arrived = false;
+        bool ended = false;
+    };
+    Member members[2];
+    std::mutex lock;
+    std::condition_variable changed;
+    for (uint32_t i = 0; i < 2; ++i) {
+        // Two regions each, so that neither split takes more than two helpers.
+        members[i].words = Words(2 * kPiece + 99 * i, 10 + i);
+        members[i].stream = FlushedStream(members[i].words, kPiece / 2, Z_FULL_FLUSH);
+    }
+    struct Context {
+        Member* self;
+        Member* other;
+        std::mutex* lock;
+        std::condition_variable* changed;
+    };
+    auto sink = [](void* context, const unsigned char* data, size_t size) {
+        Context& c = *static_cast<Context*>(context);
+        std::unique_lock<std::mutex> hold(*c.lock);
+        c.self->arrived = true;
+        c.changed->notify_all();
+        c.changed->wait(hold, [&] { return c.other->arrived || c.other->ended; });
+        c.self->pieces.insert(c.self->pieces.end(), data, data + size);
+        return true;
+    };
+    auto inflate = [&](int i) {
+        Context context = {&members[i], &members[1 - i], &lock, &changed};
+        Member& m = members[i];
+        m.split = InflateInPieces(m.stream.data(), uint32_t(m.stream.size()),
+                                  uint32_t(m.words.size()), kPiece, sink, &context, nullptr);
+        std::lock_guard<std::mutex> hold(lock);
+        m.ended = true;
+        changed.notify_all();
+    };
+    std::thread first(inflate, 0);
+    std::thread second(inflate, 1);
+    first.join();
+    second.join();
+    for (const Member& m : members) {
+        EXPECT_EQ(int(m.split), int(PiecesResult::kExact));
+        EXPECT_TRUE(m.pieces == m.words);
+    }
+}
+
+// More members than the helpers serve at once: the ones turned away are left to inflate in
+// order, the others give exactly their own bytes, however the helpers went between them.
+TEST(MembersSplitAtOnce, MoreThanTheHelpersServe) {
+    constexpr int kMembers = 8;
+    std::vector<Bytes> words(kMembers);
+    std::vector<Bytes> streams(kMembers);
+    std::vector<Bytes> pieces(kMembers);
+    std::vector<PiecesResult> splits(kMembers);
+    std::vector<uint32_t> crcs(kMembers);
+    for (int i = 0; i < kMembers; ++i) {
+        words[i] = Words(6 * kPiece + 1000 * i, 20 + i);
+        streams[i] = FlushedStream(words[i], kPiece * (1 + i % 2), Z_FULL_FLUSH);
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kMembers; ++i)
+        threads.emplace_back([&, i] {
+            splits[i] =
+                InflateInPieces(streams[i].data(), uint32_t(streams[i].size()),
+                                uint32_t(words[i].size()), kPiece, Collect, &pieces[i], &crcs[i]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kMembers; ++i) {
+        if (splits[i] == PiecesResult::kExact) {
+            EXPECT_TRUE(pieces[i] == words[i]) << "member " << i;
+            EXPECT_EQ(crcs[i], uint32_t(crc32(0, words[i].data(), uInt(words[i].size()))));
+        } else {
+            EXPECT_EQ(int(splits[i]), int(PiecesResult::kNotSplit)) << "member " << i;
+            EXPECT_TRUE(pieces[i].empty());
+        }
+    }
 }
 
 } // namespace

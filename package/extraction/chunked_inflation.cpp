@@ -2,14 +2,16 @@
 
 #include <stdlib.h>
 
-#include <atomic>
-
 #include "common/windows_api.h"
 #include "package/format/flush_points.h"
 
 namespace {
 
 constexpr DWORD kMostHelpers = 8;
+// A split pays while each has about two helpers; a member beyond that inflates in order on its
+// own thread, which is as fast as a share of helpers that other splits keep busy.
+constexpr DWORD kHelpersPerSplit = 2;
+constexpr size_t kMostSplits = kMostHelpers / kHelpersPerSplit;
 // A point is every 64 blocks of the packer's; a few more markers are tried for the stray ones
 // that literal data may hold.
 constexpr int kTriesPerRegion = 96;
@@ -30,18 +32,15 @@ struct Piece {
     Stage stage;
     unsigned char* buffer;
     size_t filled;
+    uint32_t filledCrc; // the CRC-32 of what the buffer holds
     uint64_t produced;
     uLong adler;
     size_t trailerAt; // for the last piece: where the Adler-32 lies
 };
 
-// One split at a time; kept in static storage so a helper still leaving the lock after its last
-// piece never touches a caller's stack.
 struct Split {
-    bool initialized;
-    CRITICAL_SECTION lock;
-    CONDITION_VARIABLE coordinator;              // the calling thread waits here
-    CONDITION_VARIABLE helperWake[kMostHelpers]; // and each helper on its own
+    bool active;
+    CONDITION_VARIABLE coordinator; // the member's thread waits here
     const unsigned char* stream;
     size_t streamLength;
     uint64_t length;
@@ -55,25 +54,57 @@ struct Split {
     size_t nextPiece;
     Piece piece[kMostPieces];
     bool stop;
-    DWORD helpers; // started and not yet ended
-} split;
+    DWORD busy;     // helpers on one of its regions or pieces
+    DWORD mostBusy; // no more than its regions, so its buffers never come to more than its length
+};
 
-std::atomic<bool> splitting{false};
+// The helpers and their buffers are the process's, shared by every member split at once; kept
+// in static storage so that a helper never touches a caller's stack.
+struct Pool {
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE work;                     // idle helpers wait here
+    CONDITION_VARIABLE helperWake[kMostHelpers]; // a helper waits here for its piece's turn
+    DWORD helpers;                               // started and running
+    DWORD mostHelpers;
+    DWORD started; // numbers handed out to helpers
+    size_t activeSplits;
+    Split split[kMostSplits];
+} pool;
 
-void WakeHelpers() {
-    for (DWORD i = 0; i < kMostHelpers; ++i)
-        WakeConditionVariable(&split.helperWake[i]);
+CRITICAL_SECTION* PoolLock() {
+    static CRITICAL_SECTION* lock = [] {
+        InitializeCriticalSection(&pool.lock);
+        InitializeConditionVariable(&pool.work);
+        for (CONDITION_VARIABLE& wake : pool.helperWake)
+            InitializeConditionVariable(&wake);
+        for (Split& split : pool.split)
+            InitializeConditionVariable(&split.coordinator);
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        pool.mostHelpers =
+            system.dwNumberOfProcessors < kMostHelpers ? system.dwNumberOfProcessors : kMostHelpers;
+        return &pool.lock;
+    }();
+    return lock;
 }
 
-void SetStage(Piece& piece, Stage stage) {
+// Each helper waits for its piece on a variable of its own, the idle ones on one they share.
+void WakeHelpers() {
+    for (DWORD i = 0; i < kMostHelpers; ++i) {
+        WakeConditionVariable(&pool.helperWake[i]);
+        WakeConditionVariable(&pool.work);
+    }
+}
+
+void SetStage(Split& split, Piece& piece, Stage stage) {
     piece.stage = stage;
     WakeConditionVariable(&split.coordinator);
 }
 
 // Waits, with the lock, until the coordinator has written the piece's buffer; false on a stop.
-bool WaitUntilTaken(Piece& piece) {
+bool WaitUntilTaken(Split& split, Piece& piece) {
     while (!split.stop && piece.stage != Stage::kTaken)
-        SleepConditionVariableCS(&split.helperWake[piece.helper], &split.lock, INFINITE);
+        SleepConditionVariableCS(&pool.helperWake[piece.helper], &pool.lock, INFINITE);
     return !split.stop;
 }
 
@@ -83,26 +114,31 @@ bool AtBlockStart(const z_stream& z) {
     return z.avail_in == 0 && z.data_type == 128;
 }
 
-// Inflates piece number, entered and left with the lock.
-void InflatePiece(size_t number, PieceInflater* inflater, unsigned char* buffer) {
+// Inflates piece number of split into buffer (the split's pieceBytes), entered and left with the
+// lock.
+void InflatePiece(Split& split, size_t number, PieceInflater* inflater, unsigned char* buffer) {
     Piece& piece = split.piece[number];
     piece.buffer = buffer;
     piece.stage = Stage::kInflating;
     bool last = number + 1 == split.pieces;
-    LeaveCriticalSection(&split.lock);
+    size_t bytes = split.pieceBytes;
+    LeaveCriticalSection(&pool.lock);
     z_stream& z = inflater->stream;
-    bool good = inflateReset(&z) == Z_OK;
+    bool good = buffer != nullptr && inflateReset(&z) == Z_OK;
     z.next_in = const_cast<unsigned char*>(split.stream + piece.start);
     z.avail_in = uInt(piece.end - piece.start);
     uLong adler = adler32(0, nullptr, 0);
+    uLong crc = crc32(0, nullptr, 0);
     uint64_t produced = 0;
     size_t filled = 0;
     while (good) {
         z.next_out = buffer + filled;
-        z.avail_out = uInt(split.pieceBytes - filled);
+        z.avail_out = uInt(bytes - filled);
         int status = inflate(&z, Z_NO_FLUSH);
-        size_t came = split.pieceBytes - filled - z.avail_out;
+        size_t came = bytes - filled - z.avail_out;
+        // Both taken while the bytes are in the cache: the member's thread then only writes.
         adler = adler32_z(adler, buffer + filled, came);
+        crc = crc32_z(crc, buffer + filled, came);
         filled += came;
         produced += came;
         if (produced > split.length ||
@@ -116,93 +152,142 @@ void InflatePiece(size_t number, PieceInflater* inflater, unsigned char* buffer)
             good = !last;
             break;
         } else if (z.avail_out == 0) {
-            EnterCriticalSection(&split.lock);
+            EnterCriticalSection(&pool.lock);
             piece.filled = filled;
-            SetStage(piece, Stage::kFull);
-            good = WaitUntilTaken(piece);
+            piece.filledCrc = uint32_t(crc);
+            SetStage(split, piece, Stage::kFull);
+            good = WaitUntilTaken(split, piece);
             piece.stage = Stage::kInflating;
-            LeaveCriticalSection(&split.lock);
+            LeaveCriticalSection(&pool.lock);
             filled = 0;
+            crc = crc32(0, nullptr, 0);
         } else {
             // Input left and room left, or neither: not where a piece may end.
             good = false;
         }
     }
-    EnterCriticalSection(&split.lock);
+    EnterCriticalSection(&pool.lock);
     piece.filled = filled;
+    piece.filledCrc = uint32_t(crc);
     piece.produced = produced;
     piece.adler = adler;
-    SetStage(piece, good ? Stage::kDone : Stage::kFailed);
+    SetStage(split, piece, good ? Stage::kDone : Stage::kFailed);
     if (good)
-        WaitUntilTaken(piece);
+        WaitUntilTaken(split, piece);
 }
 
 // The region's points are looked for from its start to the next region's.
-size_t RegionStart(size_t region) {
+size_t RegionStart(const Split& split, size_t region) {
     return 2 + size_t(uint64_t(split.streamLength - 2) * region / split.regions);
+}
+
+void SearchRegion(Split& split, size_t region, PieceInflater* inflater, unsigned char* scratch) {
+    LeaveCriticalSection(&pool.lock);
+    size_t to = region + 1 < split.regions ? RegionStart(split, region + 1) : split.streamLength;
+    size_t point = FindPoint(inflater, split.stream, split.streamLength, RegionStart(split, region),
+                             to, kTriesPerRegion, scratch);
+    EnterCriticalSection(&pool.lock);
+    split.found[region] = point;
+    if (++split.regionsDone == split.regions)
+        WakeConditionVariable(&split.coordinator);
+}
+
+// The split a free helper serves next, with the lock: a region to search first, since a split's
+// pieces wait for all of them; otherwise a piece of the split with the fewest helpers.
+Split* NextWork() {
+    // Each split's share of the helpers, so that one begun later is not left without.
+    DWORD share = pool.activeSplits > 0 ? DWORD(pool.helpers / pool.activeSplits) : 0;
+    if (share < kHelpersPerSplit)
+        share = kHelpersPerSplit;
+    Split* best = nullptr;
+    for (Split& split : pool.split) {
+        if (!split.active || split.stop || split.busy >= split.mostBusy || split.busy >= share)
+            continue;
+        if (split.nextRegion < split.regions)
+            return &split;
+        if (split.piecesReady && split.nextPiece < split.pieces &&
+            (best == nullptr || split.busy < best->busy))
+            best = &split;
+    }
+    return best;
 }
 
 DWORD WINAPI Helper(LPVOID parameter) {
     DWORD self = DWORD(reinterpret_cast<uintptr_t>(parameter));
     PieceInflater inflater;
     bool ready = StartPieceInflater(&inflater);
-    unsigned char* buffer = static_cast<unsigned char*>(malloc(split.pieceBytes));
     unsigned char* scratch = static_cast<unsigned char*>(malloc(kDeflateWindow));
-    EnterCriticalSection(&split.lock);
-    ready = ready && buffer != nullptr && scratch != nullptr;
-    while (ready && !split.stop && split.nextRegion < split.regions) {
-        size_t region = split.nextRegion++;
-        LeaveCriticalSection(&split.lock);
-        size_t to = region + 1 < split.regions ? RegionStart(region + 1) : split.streamLength;
-        size_t point = FindPoint(&inflater, split.stream, split.streamLength, RegionStart(region),
-                                 to, kTriesPerRegion, scratch);
-        EnterCriticalSection(&split.lock);
-        split.found[region] = point;
-        if (++split.regionsDone == split.regions)
-            WakeConditionVariable(&split.coordinator);
+    unsigned char* buffer = nullptr;
+    size_t bufferBytes = 0;
+    EnterCriticalSection(&pool.lock);
+    while (ready && scratch != nullptr) {
+        Split* split = NextWork();
+        if (split == nullptr) {
+            // An idle helper holds no buffer, so that every buffer counts against the split
+            // it serves.
+            free(buffer);
+            buffer = nullptr;
+            bufferBytes = 0;
+            SleepConditionVariableCS(&pool.work, &pool.lock, INFINITE);
+            continue;
+        }
+        ++split->busy;
+        if (split->nextRegion < split->regions) {
+            SearchRegion(*split, split->nextRegion++, &inflater, scratch);
+        } else {
+            if (bufferBytes != split->pieceBytes) {
+                free(buffer);
+                buffer = static_cast<unsigned char*>(malloc(split->pieceBytes));
+                bufferBytes = buffer != nullptr ? split->pieceBytes : 0;
+            }
+            size_t number = split->nextPiece++;
+            split->piece[number].helper = self;
+            InflatePiece(*split, number, &inflater, buffer);
+        }
+        --split->busy;
+        WakeConditionVariable(&split->coordinator);
     }
-    while (ready && !split.stop && !split.piecesReady)
-        SleepConditionVariableCS(&split.helperWake[self], &split.lock, INFINITE);
-    while (ready && !split.stop && split.nextPiece < split.pieces) {
-        size_t number = split.nextPiece++;
-        split.piece[number].helper = self;
-        InflatePiece(number, &inflater, buffer);
-    }
-    // Freed before the helper counts itself out, so that nothing of a split outlives it.
-    LeaveCriticalSection(&split.lock);
+    --pool.helpers;
+    for (Split& split : pool.split)
+        WakeConditionVariable(&split.coordinator);
+    LeaveCriticalSection(&pool.lock);
     EndPieceInflater(&inflater);
-    free(buffer);
     free(scratch);
-    EnterCriticalSection(&split.lock);
-    --split.helpers;
-    WakeConditionVariable(&split.coordinator);
-    LeaveCriticalSection(&split.lock);
+    free(buffer);
     return 0;
 }
 
-// No more helpers than regions, so the buffers never come to more than the member's length.
-DWORD HelpersWanted() {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    DWORD threads =
-        system.dwNumberOfProcessors < kMostHelpers ? system.dwNumberOfProcessors : kMostHelpers;
-    return split.regions < threads ? DWORD(split.regions) : threads;
-}
-
+// Started once, the first time a member is split, and kept for the process.
 void StartHelpers() {
-    split.helpers = 0;
-    for (DWORD wanted = HelpersWanted(); split.helpers < wanted;) {
-        HANDLE thread = CreateThread(
-            nullptr, 0, Helper, reinterpret_cast<LPVOID>(uintptr_t(split.helpers)), 0, nullptr);
+    while (pool.started < pool.mostHelpers) {
+        HANDLE thread = CreateThread(nullptr, 0, Helper,
+                                     reinterpret_cast<LPVOID>(uintptr_t(pool.started)), 0, nullptr);
         if (thread == nullptr)
             break;
-        ++split.helpers;
+        ++pool.started;
+        ++pool.helpers;
         CloseHandle(thread);
     }
 }
 
+// A free place for one more split, with the lock; null when the helpers have as many as pay.
+Split* TakeSplit() {
+    StartHelpers();
+    if ((pool.activeSplits + 1) * kHelpersPerSplit > pool.helpers && pool.activeSplits > 0)
+        return nullptr;
+    if (pool.helpers == 0)
+        return nullptr;
+    for (Split& split : pool.split)
+        if (!split.active) {
+            split.active = true;
+            ++pool.activeSplits;
+            return &split;
+        }
+    return nullptr;
+}
+
 // Lays out the pieces between the points found; false when there are fewer than two.
-bool LayOutPieces() {
+bool LayOutPieces(Split& split) {
     split.pieces = 0;
     for (size_t region = 0; region < split.regions; ++region) {
         if (split.found[region] == 0)
@@ -218,25 +303,27 @@ bool LayOutPieces() {
 }
 
 // Gives the pieces' bytes to the sink in order, with the lock; whether every piece was accepted
-// and the stream's Adler-32 is theirs.
-bool WriteInOrder(PieceSink sink, void* context) {
+// and the stream's Adler-32 is theirs. *crc gets the CRC-32 of the bytes given.
+bool WriteInOrder(Split& split, PieceSink sink, void* context, uint32_t* crc) {
     uint64_t written = 0;
     uLong adler = adler32(0, nullptr, 0);
+    uLong whole = crc32(0, nullptr, 0);
     for (size_t number = 0; number < split.pieces;) {
         Piece& piece = split.piece[number];
         while (piece.stage != Stage::kFull && piece.stage != Stage::kDone &&
-               piece.stage != Stage::kFailed && split.helpers > 0)
-            SleepConditionVariableCS(&split.coordinator, &split.lock, INFINITE);
+               piece.stage != Stage::kFailed && pool.helpers > 0)
+            SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
         if (piece.stage != Stage::kFull && piece.stage != Stage::kDone)
             return false;
         bool done = piece.stage == Stage::kDone;
         written += piece.filled;
         if (written > split.length)
             return false;
-        LeaveCriticalSection(&split.lock);
+        LeaveCriticalSection(&pool.lock);
         bool taken =
             piece.filled == 0 || sink == nullptr || sink(context, piece.buffer, piece.filled);
-        EnterCriticalSection(&split.lock);
+        whole = crc32_combine(whole, piece.filledCrc, z_off_t(piece.filled));
+        EnterCriticalSection(&pool.lock);
         if (!taken)
             return false;
         if (done) {
@@ -245,18 +332,20 @@ bool WriteInOrder(PieceSink sink, void* context) {
             ++number;
         }
         piece.stage = Stage::kTaken;
-        WakeConditionVariable(&split.helperWake[piece.helper]);
+        WakeConditionVariable(&pool.helperWake[piece.helper]);
     }
     const unsigned char* trailer = split.stream + split.piece[split.pieces - 1].trailerAt;
     uLong expected = uLong(trailer[0]) << 24 | uLong(trailer[1]) << 16 | uLong(trailer[2]) << 8 |
                      uLong(trailer[3]);
+    *crc = uint32_t(whole);
     return written == split.length && adler == expected;
 }
 
-PiecesResult Run(PieceSink sink, void* context) {
+PiecesResult Run(Split& split, PieceSink sink, void* context, uint32_t* crc) {
     split.regions = size_t(split.length / split.pieceBytes);
     if (split.regions > kMostPieces)
         split.regions = kMostPieces;
+    split.mostBusy = split.regions < pool.mostHelpers ? DWORD(split.regions) : pool.mostHelpers;
     split.found[0] = 2;
     split.nextRegion = 1;
     split.regionsDone = 1;
@@ -264,19 +353,22 @@ PiecesResult Run(PieceSink sink, void* context) {
     split.pieces = 0;
     split.nextPiece = 0;
     split.stop = false;
-    StartHelpers();
-    while (split.regionsDone < split.regions && split.helpers > 0)
-        SleepConditionVariableCS(&split.coordinator, &split.lock, INFINITE);
+    split.busy = 0;
+    WakeHelpers();
+    while (split.regionsDone < split.regions && pool.helpers > 0)
+        SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
     PiecesResult result = PiecesResult::kNotSplit;
-    if (split.regionsDone == split.regions && LayOutPieces()) {
+    if (split.regionsDone == split.regions && LayOutPieces(split)) {
         split.piecesReady = true;
         WakeHelpers();
-        result = WriteInOrder(sink, context) ? PiecesResult::kExact : PiecesResult::kFailed;
+        result =
+            WriteInOrder(split, sink, context, crc) ? PiecesResult::kExact : PiecesResult::kFailed;
     }
     split.stop = true;
     WakeHelpers();
-    while (split.helpers > 0)
-        SleepConditionVariableCS(&split.coordinator, &split.lock, INFINITE);
+    // Nothing of the split may be touched once the call returns.
+    while (split.busy > 0)
+        SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
     return result;
 }
 
@@ -285,28 +377,33 @@ bool WriteDraftPiece(void* draft, const unsigned char* data, size_t size) {
     return true;
 }
 
+bool WriteDraftSplitPiece(void* draft, const unsigned char* data, size_t size) {
+    WriteMemberDraftData(static_cast<MemberDraft*>(draft), data, uint32_t(size));
+    return true;
+}
+
 } // namespace
 
 PiecesResult InflateInPieces(const unsigned char* stream, uint32_t streamLength, uint32_t length,
-                             size_t pieceBytes, PieceSink sink, void* context) {
-    if (uint64_t(length) < 2 * uint64_t(pieceBytes) || !HasPlainZlibHeader(stream, streamLength) ||
-        splitting.exchange(true))
+                             size_t pieceBytes, PieceSink sink, void* context, uint32_t* crc) {
+    if (uint64_t(length) < 2 * uint64_t(pieceBytes) || !HasPlainZlibHeader(stream, streamLength))
         return PiecesResult::kNotSplit;
-    if (!split.initialized) {
-        InitializeCriticalSection(&split.lock);
-        InitializeConditionVariable(&split.coordinator);
-        for (CONDITION_VARIABLE& wake : split.helperWake)
-            InitializeConditionVariable(&wake);
-        split.initialized = true;
+    EnterCriticalSection(PoolLock());
+    Split* split = TakeSplit();
+    PiecesResult result = PiecesResult::kNotSplit;
+    if (split != nullptr) {
+        split->stream = stream;
+        split->streamLength = streamLength;
+        split->length = length;
+        split->pieceBytes = pieceBytes;
+        uint32_t given = 0;
+        result = Run(*split, sink, context, &given);
+        if (crc != nullptr)
+            *crc = given;
+        split->active = false;
+        --pool.activeSplits;
     }
-    EnterCriticalSection(&split.lock);
-    split.stream = stream;
-    split.streamLength = streamLength;
-    split.length = length;
-    split.pieceBytes = pieceBytes;
-    PiecesResult result = Run(sink, context);
-    LeaveCriticalSection(&split.lock);
-    splitting = false;
+    LeaveCriticalSection(&pool.lock);
     return result;
 }
 
@@ -314,9 +411,11 @@ bool InflateMemberIntoDraft(const char* outputPath, const unsigned char* stream,
                             uint32_t streamLength, uint32_t length, unsigned char* piece,
                             size_t pieceSize, MemberDraft* draft) {
     BeginMemberDraft(outputPath, draft);
-    PiecesResult split =
-        InflateInPieces(stream, streamLength, length, kPieceBytes, WriteDraftPiece, draft);
+    uint32_t crc = 0;
+    PiecesResult split = InflateInPieces(stream, streamLength, length, kPieceBytes,
+                                         WriteDraftSplitPiece, draft, &crc);
     if (split == PiecesResult::kExact) {
+        draft->crc = crc;
         EndMemberDraft(draft);
         return true;
     }

@@ -5,11 +5,12 @@
 // before its start, or that ends anywhere else, fails the split; the whole member's Adler-32 is
 // checked from the pieces'. The member is then inflated in order instead (InflateExactly).
 //
-// Memory: one member at a time in the process is split, into at most kMostPieces pieces; each of
-// up to eight threads, and no more than the member has regions of pieceBytes (so their buffers
-// never add up to more than its length), holds one buffer of pieceBytes (4 MiB for the installer)
-// and a raw inflater. A piece that gives more than its buffer holds hands it on full and waits for
-// its turn to go on.
+// Memory: several members may be split at once, all served by one pool of helpers, at most eight
+// and no more than the processors. A helper holds one buffer of pieceBytes (4 MiB for the
+// installer) only while it works on a piece, and a split is served by no more helpers than it has
+// regions of pieceBytes, so the process holds at most eight buffers and a member never more than
+// its length. A piece that gives more than its buffer holds hands it on full and waits for its
+// turn to go on.
 #pragma once
 
 #include <stddef.h>
@@ -24,14 +25,15 @@ constexpr size_t kMostPieces = 1024;
 
 enum class PiecesResult {
     kExact,    // the stream inflates in order to exactly these bytes, which the sink got in order
-    kNotSplit, // no split was tried (no points, too short, no threads, or another member split)
+    kNotSplit, // no split was tried (no points, too short, no helpers, or they serve enough splits)
     kFailed,   // the split was not accepted, after the sink may have got some of the bytes
 };
 
 // Inflates the stream of streamLength bytes that must give exactly length bytes, in pieces of
-// about pieceBytes, passing the bytes to sink in order.
+// about pieceBytes, passing the bytes to sink in order; on kExact, *crc (unless null) gets their
+// CRC-32, taken on the helpers.
 PiecesResult InflateInPieces(const unsigned char* stream, uint32_t streamLength, uint32_t length,
-                             size_t pieceBytes, PieceSink sink, void* context);
+                             size_t pieceBytes, PieceSink sink, void* context, uint32_t* crc);
 
 // Inflates a member into a draft begun for outputPath: in pieces where it can, otherwise in order
 // into piece (pieceSize bytes), a split that fails starting a new draft. Ends the draft; true when

@@ -143,11 +143,15 @@ bool BeginMemberDraft(const char* outputPath, MemberDraft* draft) {
     return draft->written;
 }
 
-void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length) {
+void WriteMemberDraftData(MemberDraft* draft, const unsigned char* data, uint32_t length) {
     DWORD written = 0;
     if (draft->written && length > 0)
         draft->written =
             WriteFile(draft->file, data, length, &written, nullptr) && written == length;
+}
+
+void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length) {
+    WriteMemberDraftData(draft, data, length);
     draft->crc = uint32_t(crc32(draft->crc, data, length));
 }
 

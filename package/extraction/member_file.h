@@ -49,6 +49,8 @@ bool DiskHasRoomFor(const char* outputPath, uint64_t bytes);
 // Creates the draft's file; false, with the draft left empty, when it can't be made.
 bool BeginMemberDraft(const char* outputPath, MemberDraft* draft);
 void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length);
+// The same without taking the CRC-32, for a caller that knows it already and sets crc itself.
+void WriteMemberDraftData(MemberDraft* draft, const unsigned char* data, uint32_t length);
 // Closes the draft's file; a close that reports data lost counts as a failed write.
 void EndMemberDraft(MemberDraft* draft);
 // Gives an inflated member its file from the draft, with the result and the disk as
