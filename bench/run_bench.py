@@ -7,7 +7,7 @@ prints medians and the ratios the targets are stated in; nothing here passes or 
 
     cmake --preset posix && cmake --build --preset posix
     python3 bench/run_bench.py [--quick] [--runs N] [--workdir DIR] [--build DIR]
-        [--before DIR] [--large] [--installs]
+        [--before DIR] [--large] [--installs] [--sweep]
 """
 
 import argparse
@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 import zlib
+import ctypes
 
 MB = 1000 * 1000
 MIB = 1024 * 1024
@@ -34,6 +35,14 @@ FAST_SECONDS = 0.5
 LOW_BITS = bytes(b & 0x0F for b in range(256))
 # Files of that corpus made one by one; the rest repeat them (each member is deflated alone).
 DISTINCT_COMPRESSED = 800
+# The installer's threads that create and write files: the writer and up to eight inflaters,
+# which write the drafts of large members (package/extraction/extraction_queue.cpp).
+MOST_INFLATERS = 8
+LIBC = ctypes.CDLL(None, use_errno=True)
+# The scratch folder, open for syncfs.
+SCRATCH = {"fd": None}
+# What the summary shows of each corpus, in the order they were measured: label -> figures.
+SUMMARY = {}
 
 # Where each kind of file comes from and its share of a corpus.
 SOURCES = [
@@ -193,8 +202,11 @@ def compressed_corpus(dest, total, text):
 
 
 def make_tar(corpus, tar_path):
+    """An uncompressed tar of corpus in which a file linked twice is stored twice, so that
+    tar -xf writes every file's bytes, as the installer does."""
     with open(tar_path, "wb") as out:
-        subprocess.run(["tar", "-cf", "-", "."], cwd=corpus, stdout=out, check=True)
+        subprocess.run(["tar", "--hard-dereference", "-cf", "-", "."], cwd=corpus, stdout=out,
+                       check=True)
 
 
 def replicate(base, dest, copies):
@@ -242,23 +254,34 @@ def run(command, cwd=None, stdin=None, stdout=None, rss=False, env=None):
     return seconds, peak
 
 
+def settle():
+    """Writes back what the last command left dirty on the scratch disk (not timed), so that no
+    command pays for the one before it."""
+    if SCRATCH["fd"] is not None:
+        LIBC.syncfs(SCRATCH["fd"])
+
+
 def rounds(commands, runs, warm_up=True, slow=None):
     """Runs every (name, go) once per round, a warm-up round first; go gives (seconds, rss).
-    A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
+    Each round starts one command further down the list, so that none always follows the same
+    one. A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
     median would otherwise be at the mercy of a few moments of a noisy machine; one slower than
     slow in its first timed round is left out of the later ones.
     Gives name -> (median seconds, largest rss, timed runs)."""
     repeats = {name: 1 for name, _ in commands}
     if warm_up:
         for name, go in commands:
+            settle()
             if go()[0] < FAST_SECONDS:
                 repeats[name] = 5
     times = {name: [] for name, _ in commands}
     peaks = {name: 0 for name, _ in commands}
     for r in range(runs):
-        for name, go in commands:
+        turn = r % len(commands)
+        for name, go in commands[turn:] + commands[:turn]:
             if r > 0 and slow is not None and times[name][0] > slow:
                 continue
+            settle()
             for _ in range(repeats[name]):
                 seconds, peak = go()
                 times[name].append(seconds)
@@ -336,23 +359,34 @@ def whole_run(tools, installer, work, rss=False):
     return go
 
 
-def installer_commands(tools, before, installer, work, target):
-    """The whole run and the spine of this build and, when given, of the build before."""
-    commands = [("installer: whole run", whole_run(tools, installer, work)),
-                ("install-spine: verify + extract", spine_run(tools, installer, target))]
-    if before:
-        commands += [("before: installer: whole run", whole_run(before, installer, work)),
-                     ("before: install-spine", spine_run(before, installer, target))]
-    return commands
+def install_threads():
+    """As many threads as the installer creates and writes files on."""
+    cores = os.cpu_count() or 1
+    return 1 + (min(MOST_INFLATERS, cores - 1) if cores > 1 else 1)
 
 
-def install_rows(table, tools, work, corpus, label, runs, peers, before=None, goal=""):
-    """The Install and Install memory rows of one corpus; peers are (name, command, target)
-    that extract into the current directory, tar -xf of the same files the first. goal is the
-    whole run's against tar -xf."""
+def floor_run(tools, tar_path, target, threads):
+    def go():
+        fresh_dir(target)
+        return run([tools["floor"], tar_path, target, str(threads)])
+    return go
+
+
+def describe(corpus, label):
+    count = len(files_of(corpus))
+    return f"{label} ({count:,} files, {corpus_bytes(corpus) / MB:.1f} MB)"
+
+
+def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), before=None,
+                 goal=""):
+    """The Install and Install memory rows of one corpus: the whole run and the spine (of the
+    build before too, when given), the floor and the library's limit, tar -xf of tar_path and
+    peers, (name, command) that extract into the current directory. goal is the whole run's
+    against tar -xf."""
     installer = os.path.join(work, f"install-{label}.exe")
     run(pack_command(tools, corpus, installer))
     target = os.path.join(work, "target")
+    threads = install_threads()
 
     def limit():
         out = subprocess.run([tools["limit"], installer], check=True, capture_output=True,
@@ -365,96 +399,169 @@ def install_rows(table, tools, work, corpus, label, runs, peers, before=None, go
             return run(command, cwd=target)
         return go
 
-    commands = [(name, go, goal if i == 0 else "")
-                for i, (name, go) in enumerate(installer_commands(tools, before, installer, work,
-                                                                  target))]
-    commands += [("library limit: CRC-32 + uncompress", limit, "")]
-    commands += [(name, peer(command), peer_goal) for name, command, peer_goal in peers]
+    whole, spine = "installer: whole run", "install-spine: verify + extract"
+    floor, tar = f"floor: create, write, close ({threads} thr)", "tar -xf (of a tar, no compression)"
+    commands = [(whole, whole_run(tools, installer, work), goal),
+                (spine, spine_run(tools, installer, target), "")]
+    if before:
+        commands += [("before: " + whole, whole_run(before, installer, work), ""),
+                     ("before: install-spine", spine_run(before, installer, target), "")]
+    commands += [(floor, floor_run(tools, tar_path, target, threads), ""),
+                 ("library limit: CRC-32 + uncompress", limit, ""),
+                 (tar, peer(["tar", "-xf", tar_path]), "")]
+    commands += [(name, peer(command), "") for name, command in peers]
     results = rounds([(name, go) for name, go, _ in commands], runs)
-    ours = results[commands[0][0]][0]
-    tar = results[peers[0][0]][0]
-    # Its own run, so that the timed ones carry no wrapper.
-    rss = whole_run(tools, installer, work, rss=True)()[1]
-    table.title(f"Install: {label} corpus, {len(files_of(corpus))} files, "
-                f"{corpus_bytes(corpus) / MB:.1f} MB ({os.path.getsize(installer) / MB:.1f} MB "
+    ours = results[whole][0]
+    tar_time = results[tar][0]
+    # Their own runs, so that the timed ones carry no wrapper.
+    settle()
+    peak = whole_run(tools, installer, work, rss=True)()[1] * 1024
+    before_peak = None
+    if before:
+        settle()
+        before_peak = whole_run(before, installer, work, rss=True)()[1] * 1024
+    table.title(f"Install: {describe(corpus, label)} ({os.path.getsize(installer) / MB:.1f} MB "
                 f"installer)")
     table.header("command", "median", "/ tar -xf", "whole / this", "target (/ tar -xf)")
     for name, _, row_goal in commands:
         t = results[name][0]
-        table.row(name, seconds_text(t), f"{t / tar:.2f}", f"{ours / t:.2f}", row_goal)
+        table.row(name, seconds_text(t), f"{t / tar_time:.2f}", f"{ours / t:.2f}", row_goal)
 
     members = packed_members(tools["pack"], installer)
-    size = os.path.getsize(installer)
     largest = max((c + 2 * u for c, u in members), default=0)
-    bound = max(size, largest)
-    peak = rss * 1024
+    bound = max(os.path.getsize(installer), largest)
     table.title(f"Install memory: {label} corpus")
     table.header("figure", "MiB", "", "")
     table.row("peak RSS of the installer's whole run", f"{peak / MIB:.1f}")
+    if before:
+        table.row("before: peak RSS of the whole run", f"{before_peak / MIB:.1f}")
     table.row("bound: file, then comp + 2 x uncomp", f"{bound / MIB:.1f}")
     table.row("peak - bound", f"{(peak - bound) / MIB:+.1f}", "", "<= +16.0")
+    figures = SUMMARY.setdefault(label, {})
+    figures.update(corpus=describe(corpus, label), goal=goal, whole=ours / tar_time,
+                   spine=results[spine][0] / tar_time, floor=results[floor][0] / tar_time,
+                   peak=peak, bound=bound)
+    if before:
+        figures.update(before_whole=results["before: " + whole][0] / tar_time,
+                       before_spine=results["before: install-spine"][0] / tar_time,
+                       before_peak=before_peak)
     os.remove(installer)
     fresh_dir(target)
     return results
 
 
-def pack_rows(table, tools, work, corpus, label, runs, cores):
-    """trawlix-pack on all cores against pigz -9 -z of a tar of corpus, and the output against
-    zip -9's (timed once: only its size is compared)."""
-    tar_path = os.path.join(work, f"{label}.tar")
-    make_tar(corpus, tar_path)
-    ours_out = os.path.join(work, f"pack-{label}.exe")
+def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=None):
+    """trawlix-pack on all cores (and the build before's, when given) against pigz -9 -z of
+    tar_path, a tar of corpus, and the outputs against zip -9's (timed once: only its size is
+    compared)."""
     pigz_out = tar_path + ".zz"
     zip_out = os.path.join(work, f"{label}.zip")
+    outputs = {"ours": os.path.join(work, f"pack-{label}.exe"),
+               "before": os.path.join(work, f"pack-before-{label}.exe")}
 
-    def ours():
-        return run(pack_command(tools, corpus, ours_out, cores))
+    def pack(which, builder):
+        def go():
+            return run(pack_command(builder, corpus, outputs[which], cores))
+        return go
 
     def pigz():
         with open(tar_path, "rb") as i, open(pigz_out, "wb") as o:
             return run(["pigz", "-9", "-z"], stdin=i, stdout=o)
 
-    results = rounds([("ours", ours), ("pigz", pigz)], runs)
+    commands = [("ours", pack("ours", tools)), ("pigz", pigz)]
+    if before:
+        commands.append(("before", pack("before", before)))
+    results = rounds(commands, runs)
     if os.path.exists(zip_out):
         os.remove(zip_out)
     run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=corpus)
-    stub_size = os.path.getsize(tools["stub"])
-    sizes = {"ours": os.path.getsize(ours_out) - stub_size, "pigz": os.path.getsize(pigz_out)}
+    sizes = {"ours": os.path.getsize(outputs["ours"]) - os.path.getsize(tools["stub"]),
+             "pigz": os.path.getsize(pigz_out)}
+    if before:
+        sizes["before"] = os.path.getsize(outputs["before"]) - os.path.getsize(before["stub"])
     zip_size = os.path.getsize(zip_out)
-    table.title(f"Pack: {label} corpus, {len(files_of(corpus))} files, "
-                f"{corpus_bytes(corpus) / MB:.1f} MB, {cores} cores")
+    pigz_time = results["pigz"][0]
+    table.title(f"Pack: {describe(corpus, label)}, {cores} cores")
     table.header("command", "median", "time / pigz", "", "output (size / zip)")
-    for name, text in (("ours", f"trawlix-pack create -j {cores}"),
-                       ("pigz", "pigz -9 -z (of a tar)")):
+    names = {"ours": f"trawlix-pack create -j {cores}", "pigz": "pigz -9 -z (of a tar)",
+             "before": f"before: trawlix-pack -j {cores}"}
+    for name, _ in commands:
         t = results[name][0]
-        table.row(text, seconds_text(t), f"{t / results['pigz'][0]:.2f}", "",
+        table.row(names[name], seconds_text(t), f"{t / pigz_time:.2f}", "",
                   f"{sizes[name] / MB:.2f} MB ({sizes[name] / zip_size:.4f})")
-    table.note(f"targets: <= 1.00 x pigz, output <= zip -9's ({zip_size / MB:.2f} MB).")
-    for path in (tar_path, ours_out, pigz_out, zip_out):
-        os.remove(path)
+    table.note(f"targets: <= 1.00 x pigz, output <= zip -9's ({zip_size / MB:.2f} MB). Our "
+               f"output is the package without the stub.")
+    figures = SUMMARY.setdefault(label, {})
+    figures.update(pack=results["ours"][0] / pigz_time, size=sizes["ours"] / zip_size)
+    if before:
+        figures.update(before_pack=results["before"][0] / pigz_time,
+                       before_size=sizes["before"] / zip_size)
+    for path in list(outputs.values()) + [pigz_out, zip_out]:
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def summary_rows(table, before):
+    """One line a corpus of the ratios the targets are stated in, as a Markdown table; with a
+    build before, each cell is before -> now. The floor is the same for both."""
+    def cell(figures, key, text):
+        now = figures.get(key)
+        if now is None:
+            return "-"
+        then = figures.get("before_" + key)
+        return text(now) if then is None else f"{text(then)} -> {text(now)}"
+
+    def ratio(value):
+        return f"{value:.2f}"
+
+    def mib(value):
+        return f"{value / MIB:.0f}"
+
+    table.title("Summary: medians of the rounds above, ratios side by side in the same run" +
+                (" (before -> now)" if before else ""))
+    table.lines += ["", "| corpus | whole run / tar -xf | target | spine / tar -xf | "
+                        "floor / tar -xf | pack / pigz -9 | size / zip -9 | peak RSS MiB (bound) |",
+                    "|---|---|---|---|---|---|---|---|"]
+    for figures in SUMMARY.values():
+        peak = cell(figures, "peak", mib)
+        if "bound" in figures:
+            peak += f" ({mib(figures['bound'])})"
+        table.lines.append(
+            f"| {figures.get('corpus', '-')} | {cell(figures, 'whole', ratio)} | "
+            f"{figures.get('goal') or '-'} | {cell(figures, 'spine', ratio)} | "
+            f"{ratio(figures['floor']) if 'floor' in figures else '-'} | "
+            f"{cell(figures, 'pack', ratio)} | {cell(figures, 'size', lambda v: f'{v:.3f}')} | "
+            f"{peak} |")
 
 
 def start_rows(table, tools, work, app, runs):
-    """The installer's check and walk of a package with no members, and of the sample, against
-    a program that does nothing."""
+    """The installer's check and walk of a package of one empty file, and of the sample,
+    against a program that does nothing."""
+    tiny = fresh_dir(os.path.join(work, "tiny"))
+    open(os.path.join(tiny, "empty.txt"), "wb").close()
     empty = os.path.join(work, "empty.exe")
     sample = os.path.join(work, "sample.exe")
-    run(pack_command(tools, app, empty)[:-2])
+    run(pack_command(tools, tiny, empty))
     run(pack_command(tools, app, sample))
     target = os.path.join(work, "target")
     commands = [("/bin/true", lambda: run(["/bin/true"])),
-                ("installer: package with no members", spine_run(tools, empty, target)),
-                ("installer: whole run, no members", whole_run(tools, empty, work)),
-                ("installer: the sample (9 files)", spine_run(tools, sample, target))]
+                ("install-spine: one empty file", spine_run(tools, empty, target)),
+                ("installer: whole run, one empty file", whole_run(tools, empty, work)),
+                ("install-spine: the sample (9 files)", spine_run(tools, sample, target))]
     results = rounds(commands, runs)
     base = results["/bin/true"][0]
-    table.title("Start: the installer's whole run on tiny packages")
+    table.title("Start: the installer on tiny packages")
     table.header("command", "median", "/ /bin/true", "", "")
     for name, _ in commands:
         t = results[name][0]
         table.row(name, f"{t * 1000:.2f} ms", f"{t / base:.2f}")
     for path in (empty, sample):
         os.remove(path)
+    shutil.rmtree(tiny)
+
+
+def progress(text, started):
+    print(f"bench: {time.perf_counter() - started:4.0f} s: {text}", file=sys.stderr, flush=True)
 
 
 def machine():
@@ -538,25 +645,29 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="small corpora, for a smoke run")
-    parser.add_argument("--runs", type=int, default=3, help="timed rounds (3)")
+    parser.add_argument("--runs", type=int, default=5, help="timed rounds (5)")
     parser.add_argument("--build", default=os.path.join(here, "..", "build", "posix"))
     parser.add_argument("--workdir", default=None,
                         help="scratch space, on the disk to measure (default: under $TMPDIR); "
                              "kept when given")
     parser.add_argument("--before", default=None,
-                        help="another build (of the code before a change): its whole run and "
-                             "spine are timed in the same rounds")
+                        help="another build (of the code before a change): its whole run, "
+                             "spine and packer are timed in the same rounds")
     parser.add_argument("--large", action="store_true", help="the 1 GB row of the scaling series")
     parser.add_argument("--installs", action="store_true",
                         help="the install rows only (no pack rows)")
+    parser.add_argument("--sweep", action="store_true",
+                        help="the packer at -j 1, 2, 4, 8 against zip and 7z, and --best, on "
+                             "the main corpus")
     args = parser.parse_args()
 
     names = {"pack": "trawlix-pack", "stub": "setup", "spine": "install-spine",
-             "limit": "library-limit", "whole": "whole-install"}
+             "limit": "library-limit", "whole": "whole-install", "floor": "write-floor"}
     tools = {k: os.path.join(os.path.abspath(args.build), v) for k, v in names.items()}
     before = None
     if args.before:
-        before = {k: os.path.join(os.path.abspath(args.before), v) for k, v in names.items()}
+        before = {k: os.path.join(os.path.abspath(args.before), names[k])
+                  for k in ("pack", "stub", "spine", "whole")}
     missing = [p for p in list(tools.values()) + list((before or {}).values())
                if not os.access(p, os.X_OK)]
     missing += [t for t in ("zip", "unzip", "7z", "pigz", "gzip", "tar", "/usr/bin/time")
@@ -569,6 +680,7 @@ def main():
         sys.exit(f"bench: no sample payload in {app}; build the posix preset first")
     work = args.workdir or tempfile.mkdtemp(prefix="trawlix-bench-")
     os.makedirs(work, exist_ok=True)
+    SCRATCH["fd"] = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
     os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
     cores = os.cpu_count() or 1
     runs = max(1, args.runs)
@@ -576,38 +688,47 @@ def main():
 
     full_size = 50 * MB if args.quick else 300 * MB
     scale_base = 1 * MB if args.quick else 10 * MB
-    label = f"{full_size // MB} MB"
-    stub_size = os.path.getsize(tools["stub"])
+    label = "mix"
     table = Table()
+
+    def corpus_rows(corpus, name, goal, peers=()):
+        progress(describe(corpus, name), started)
+        corpus_tar = os.path.join(work, f"{name}.tar")
+        make_tar(corpus, corpus_tar)
+        results = install_rows(table, tools, work, corpus, name, runs, corpus_tar, peers,
+                               before, goal)
+        if not args.installs:
+            pack_rows(table, tools, work, corpus, name, runs, cores, corpus_tar, before)
+        os.remove(corpus_tar)
+        return results
+
     try:
         full = os.path.join(work, "corpus")
         build_corpus(full, full_size, 32 * MIB)
         base = os.path.join(work, "scale-base")
         build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
-        tar_path = os.path.join(work, "corpus.tar")
-        make_tar(full, tar_path)
         text = text_source()
-        # The warm-up of the pack rows: every input in the page cache.
-        for path in [tar_path] + [os.path.join(full, n) for n in files_of(full)]:
+        # Every input in the page cache before the first round.
+        for path in [os.path.join(full, n) for n in files_of(full)]:
             with open(path, "rb") as f:
                 while f.read(1 << 24):
                     pass
 
+        # Install, against the peers' archives of the same files too.
         zip_out = os.path.join(work, "corpus.zip")
-        if args.installs:
-            run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=full)
-        else:
+        run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=full)
+        tar_path = os.path.join(work, "corpus.tar")
+        make_tar(full, tar_path)
+        if args.sweep:
             pack_table(table, tools, work, full, label, tar_path, zip_out, cores, runs)
-
-        # Install, against the peers' archives of the same files.
         targz = os.path.join(work, "corpus.tar.gz")
         with open(tar_path, "rb") as i, open(targz, "wb") as o:
             subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
-        install_rows(table, tools, work, full, label, runs,
-                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", tar_path], ""),
-                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out], ""),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz], "")],
-                     before, "<= 0.70")
+        corpus_rows(full, label, "<= 0.70",
+                    [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out]),
+                     ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz])])
+        for path in (tar_path, targz, zip_out):
+            os.remove(path)
 
         # Many small files in one folder, a few huge ones, and files compressed already.
         small = os.path.join(work, "small")
@@ -616,33 +737,13 @@ def main():
         concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
         packed = os.path.join(work, "compressed")
         compressed_corpus(packed, (5 if args.quick else 46) * MB, text)
-        for corpus, name, goal in ((small, "small-files", "<= 0.90"),
-                                   (huge, "huge-files", "<= 0.60"),
-                                   (packed, "already-compressed", "<= 0.90")):
-            corpus_tar = os.path.join(work, f"{name}.tar")
-            make_tar(corpus, corpus_tar)
-            install_rows(table, tools, work, corpus, name, runs,
-                         [("tar -xf (of a tar, no compression)", ["tar", "-xf", corpus_tar],
-                           "")], before, goal)
-            os.remove(corpus_tar)
-            if not args.installs:
-                pack_rows(table, tools, work, corpus, name, runs, cores)
-        for corpus in (small, huge, packed):
+        for corpus, name, goal in ((small, "small files in one folder", "<= 0.90"),
+                                   (huge, "three huge files", "<= 0.60"),
+                                   (packed, "already compressed", "<= 0.90")):
+            corpus_rows(corpus, name, goal)
             shutil.rmtree(corpus)
 
-        app_zip = os.path.join(work, "app.zip")
-        app_tar = os.path.join(work, "app.tar")
-        app_targz = os.path.join(work, "app.tar.gz")
-        if os.path.exists(app_zip):
-            os.remove(app_zip)
-        subprocess.run(["zip", "-9", "-r", "-q", app_zip, "."], cwd=app, check=True)
-        make_tar(app, app_tar)
-        with open(app_tar, "rb") as i, open(app_targz, "wb") as o:
-            subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
-        install_rows(table, tools, work, app, "app", runs,
-                     [("tar -xf (of a tar, no compression)", ["tar", "-xf", app_tar], ""),
-                      ("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", app_zip], ""),
-                      ("tar -xzf (of gzip -9)", ["tar", "-xzf", app_targz], "")], before)
+        corpus_rows(app, "sample app", "")
         start_rows(table, tools, work, app, runs)
 
         # Scaling: one mix of files, so that only the amount changes.
@@ -651,15 +752,9 @@ def main():
         for copies in scales:
             corpus = os.path.join(work, f"scale-{copies}")
             replicate(base, corpus, copies)
-            corpus_tar = os.path.join(work, f"scale-{copies}.tar")
-            make_tar(corpus, corpus_tar)
-            name = f"scale {corpus_bytes(corpus) / MB:.0f} MB"
-            results = install_rows(table, tools, work, corpus, name, runs,
-                                   [("tar -xf (of a tar, no compression)",
-                                     ["tar", "-xf", corpus_tar], "")], before, "<= 0.70")
+            results = corpus_rows(corpus, f"scaling x{copies}", "<= 0.70" if copies > 1 else "")
             whole[copies] = (results["installer: whole run"][0], corpus_bytes(corpus),
                              len(files_of(corpus)))
-            os.remove(corpus_tar)
             shutil.rmtree(corpus)
         table.title("Scaling: the whole run's time per byte of payload (copies of one mix)")
         table.header("payload", "median", "ns / byte", "vs smallest", "target")
@@ -670,9 +765,10 @@ def main():
             smallest = smallest or per_byte
             table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(seconds),
                       f"{per_byte:.2f}", f"{per_byte / smallest:.2f}", "within 0.85-1.15")
+        summary_rows(table, before)
         table.note("")
-        table.note(f"{runs} timed rounds after a warm-up (five runs a round for commands under "
-                   f"{FAST_SECONDS} s), medians;")
+        table.note(f"{runs} timed rounds after a warm-up, rotated (five runs a round for "
+                   f"commands under {FAST_SECONDS} s), medians;")
         table.note(f"{machine()}; scratch in "
                    f"{work}; {time.perf_counter() - started:.0f} s in all")
         table.show()
