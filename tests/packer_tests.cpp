@@ -366,6 +366,10 @@ protected:
         WriteBytes(dir + "/empty", {});
         WriteBytes(dir + "/huge", {});
         ASSERT_EQ(truncate((dir + "/huge").c_str(), off_t(2) << 30), 0);
+        for (const char* name : {"zeros1", "zeros2"}) {
+            WriteBytes(dir + "/" + name, {});
+            ASSERT_EQ(truncate((dir + "/" + name).c_str(), off_t(8) << 20), 0);
+        }
         ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
         ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
@@ -481,6 +485,10 @@ TEST_F(PackerCommandLine, FormsAndRefusals) {
         {"$PACK create -o out -s huge" + payload, 1, "an installer is under 2 GiB"},
         {all + " a.txt=fifo", 1, "cannot read fifo: not a plain file"},
         {all + " a.txt=missing", 1, "cannot open missing: No such file or directory"},
+        // A member that reads shorter than it was listed (sysfs tells 4096 bytes), between members
+        // of many blocks: the threads waiting for room end with the run.
+        {all + " -j 2 zeros1 online=/sys/devices/system/cpu/online zeros2", 1,
+         "cannot read /sys/devices/system/cpu/online: it became shorter while it was being read"},
         {all + " folder", 1, "cannot read folder: not a plain file"},
         {all + " '..\\up.txt=notes.txt'", 1, "not a bare Windows file name"},
         {all + " nul.txt=notes.txt", 1, "not a bare Windows file name"},

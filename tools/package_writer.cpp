@@ -142,13 +142,16 @@ private:
 // Every block of every member is a job on one queue, so that all threads stay busy until the last
 // block whatever the members' sizes. A thread reads its block (and the 32 KiB before it, the
 // block's dictionary) from the member's file and compresses it; the writer takes the pieces in
-// directory order. A thread takes a job only while fewer than kAheadPerThread pieces per thread
-// wait for the writer, so memory stays bounded whatever the members' sizes. With --best, a job is
-// a whole member, which libdeflate takes at once; the largest go first to keep the tail short.
+// directory order. A thread takes a job only while the jobs from the writer's next one to it
+// come to at most kAheadPerThread blocks per thread, each job counted as its input and
+// kJobOverhead more: memory stays bounded whatever the members' sizes, and thousands of small
+// members may wait for the writer while one large block is compressed. With --best, a job is a
+// whole member, which libdeflate takes at once; the largest go first to keep the tail short.
 class Pool {
 public:
     Pool(std::vector<Member>* members, bool smallest, unsigned threads)
-        : smallest_(smallest), ahead_(size_t(threads) * kAheadPerThread) {
+        : smallest_(smallest),
+          aheadBytes_(uint64_t(threads) * kAheadPerThread * (kBlockSize + kJobOverhead)) {
         for (Member& member : *members) {
             size_t count = smallest ? 1 : BlockCount(member.size);
             for (size_t i = 0; i < count; ++i)
@@ -158,6 +161,15 @@ public:
             std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
                 return a.member->size > b.member->size;
             });
+        weightBefore_.reserve(jobs_.size() + 1);
+        weightBefore_.push_back(0);
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            const Job& job = jobs_[i];
+            size_t start = job.block * kBlockSize;
+            size_t length =
+                smallest ? job.member->size : std::min(kBlockSize, job.member->size - start);
+            weightBefore_.push_back(weightBefore_.back() + length + kJobOverhead);
+        }
         for (size_t i = jobs_.size(); i-- > 0;)
             if (jobs_[i].block == 0)
                 jobs_[i].member->firstJob = i;
@@ -165,29 +177,33 @@ public:
             threads_.emplace_back([this] { Work(); });
     }
 
-    bool Ready(size_t job) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return jobs_[job].piece.done;
-    }
-
-    // Waits for the job and takes its piece; false when the run has failed.
-    bool Take(size_t job, Piece* piece) {
+    // Takes the job's piece, waiting for it only with wait; false when it is not ready yet or
+    // the run has failed (failed() tells which).
+    bool Take(size_t job, Piece* piece, bool wait) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return jobs_[job].piece.done || failed_; });
-        if (failed_)
+        if (wait) {
+            awaited_ = job;
+            pieceDone_.wait(hold, [&] { return jobs_[job].piece.done || failed_; });
+            awaited_ = kNone;
+        }
+        if (failed_ || !jobs_[job].piece.done)
             return false;
         *piece = std::move(jobs_[job].piece);
         ++taken_;
-        changed_.notify_all();
+        if (waitingForRoom_ > 0 && HasRoom())
+            room_.notify_one();
         return true;
     }
+
+    bool failed() const { return failed_; }
 
     void Fail(const std::string& problem) {
         std::lock_guard<std::mutex> hold(lock_);
         if (!failed_)
             failure_ = problem;
         failed_ = true;
-        changed_.notify_all();
+        pieceDone_.notify_all();
+        room_.notify_all();
     }
 
     // Joins the threads; the first failure, or empty.
@@ -199,8 +215,18 @@ public:
 
 private:
     static constexpr size_t kAheadPerThread = 4;
+    // What a waiting piece costs besides its bytes: its records and the allocator's share.
+    static constexpr size_t kJobOverhead = 1024;
+    static constexpr size_t kNone = size_t(-1);
 
-    void Compress(Job& job, std::vector<unsigned char>* input) {
+    // Under lock_: whether the next job may start, or there is none left to start.
+    bool HasRoom() const {
+        return next_ >= jobs_.size() || smallest_ || next_ == taken_ ||
+               weightBefore_[next_ + 1] - weightBefore_[taken_] <= aheadBytes_;
+    }
+
+    void Compress(size_t index, std::vector<unsigned char>* input) {
+        Job& job = jobs_[index];
         const Member& member = *job.member;
         Piece piece;
         std::string problem;
@@ -226,18 +252,36 @@ private:
         piece.done = true;
         std::lock_guard<std::mutex> hold(lock_);
         job.piece = std::move(piece);
-        changed_.notify_all();
+        if (index == awaited_)
+            pieceDone_.notify_one();
+    }
+
+    // The next job to compress, once there is room for it; false when none is left or the run
+    // has failed. Any waiting thread may take the job that room was made for, so one is woken
+    // for each, and it wakes the next while room is left.
+    bool Claim(size_t* index) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!HasRoom()) {
+            ++waitingForRoom_;
+            room_.wait(hold, [&] { return HasRoom() || failed_; });
+            --waitingForRoom_;
+        }
+        if (failed_ || next_ >= jobs_.size()) {
+            // The others waiting end too.
+            room_.notify_all();
+            return false;
+        }
+        *index = next_++;
+        if (waitingForRoom_ > 0 && HasRoom())
+            room_.notify_one();
+        return true;
     }
 
     void Work() {
         std::vector<unsigned char> input;
-        for (size_t i; !failed_ && (i = next_++) < jobs_.size();) {
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [&] { return smallest_ || i < taken_ + ahead_ || failed_; });
-            }
+        for (size_t i; Claim(&i);) {
             try {
-                Compress(jobs_[i], &input);
+                Compress(i, &input);
             } catch (const std::bad_alloc&) {
                 return Fail("not enough memory to compress " + jobs_[i].member->path);
             } catch (const std::exception& problem) {
@@ -247,13 +291,18 @@ private:
     }
 
     bool smallest_;
-    size_t ahead_;
+    uint64_t aheadBytes_;
     std::vector<Job> jobs_;
-    std::atomic<size_t> next_{0};
-    size_t taken_ = 0; // under lock_: with the jobs in writing order, the first not yet taken
+    std::vector<uint64_t> weightBefore_; // of the jobs before each, and of all at the end
     std::vector<std::thread> threads_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    // Under lock_ from here on.
+    std::condition_variable pieceDone_; // the writer waits for the job it is to write next
+    std::condition_variable room_;      // threads wait for room ahead of the writer
+    size_t next_ = 0;                   // the first job no thread has claimed
+    size_t taken_ = 0;                  // the first job the writer has not taken
+    size_t awaited_ = kNone;            // the job the writer waits for
+    unsigned waitingForRoom_ = 0;
     std::atomic<bool> failed_{false};
     std::string failure_;
 };
@@ -429,10 +478,9 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
         for (size_t block = 0; block < pieces && written; ++block) {
             size_t job = member.firstJob + block;
             // What is ready goes out before waiting for more.
-            if (!pool.Ready(job) && !(written = writer.Flush()))
-                break;
             Piece piece;
-            if (!pool.Take(job, &piece)) {
+            if (!pool.Take(job, &piece, false) &&
+                (pool.failed() || !(written = writer.Flush()) || !pool.Take(job, &piece, true))) {
                 written = false;
                 break;
             }
