@@ -307,20 +307,30 @@ private:
     std::string failure_;
 };
 
-struct FileStatus {
+// What is known of one member source before any is taken: its file's status and its name's.
+struct SourceCheck {
     int error = 0; // of stat, or 0
     struct stat info;
+    std::string nameProblem; // why the name can't be a member's, or empty
+    std::string encoded;     // the name in the installer's code page
+    std::u32string folded;   // the name as Windows compares it
 };
 
-// Every member file's status, taken on several threads: thousands of small files would otherwise
-// keep the pool waiting for one thread's stat calls.
-std::vector<FileStatus> StatusOfEach(const std::vector<MemberSource>& sources, unsigned threads) {
-    std::vector<FileStatus> status(sources.size());
+// Every member source checked on several threads: thousands of small files would otherwise keep
+// the pool waiting for one thread's stat calls and code page conversions.
+std::vector<SourceCheck> CheckEach(const PackOptions& options, unsigned threads) {
+    const std::vector<MemberSource>& sources = options.members;
+    std::vector<SourceCheck> checks(sources.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < sources.size();)
-            if (stat(sources[i].path.c_str(), &status[i].info) != 0)
-                status[i].error = errno;
+        for (size_t i; (i = next++) < sources.size();) {
+            SourceCheck& check = checks[i];
+            if (stat(sources[i].path.c_str(), &check.info) != 0)
+                check.error = errno;
+            check.nameProblem =
+                MemberNameProblem(sources[i].name, options.codePage, &check.encoded);
+            check.folded = FoldedName(sources[i].name);
+        }
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads && t * 256 < sources.size(); ++t)
@@ -328,7 +338,7 @@ std::vector<FileStatus> StatusOfEach(const std::vector<MemberSource>& sources, u
     work();
     for (std::thread& helper : helpers)
         helper.join();
-    return status;
+    return checks;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -365,28 +375,28 @@ std::string OutputOverInput(const PackOptions& options) {
 // that can't be taken.
 bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads,
                  std::vector<Member>* members, std::string* error) {
-    std::vector<FileStatus> status = StatusOfEach(options.members, threads);
+    std::vector<SourceCheck> checks = CheckEach(options, threads);
     struct stat output;
     bool outputExists = OutputStatus(options.outputPath, &output);
     std::set<std::u32string> names;
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
         const MemberSource& source = options.members[i];
+        SourceCheck& check = checks[i];
         std::string where = source.line.empty() ? "" : source.line + ": ";
-        std::string problem = MemberNameProblem(source.name, options.codePage, &(*members)[i].name);
-        if (!problem.empty()) {
-            *error =
-                where + "member name \"" + source.name + "\" (" + source.path + "): " + problem;
+        if (!check.nameProblem.empty()) {
+            *error = where + "member name \"" + source.name + "\" (" + source.path +
+                     "): " + check.nameProblem;
             return false;
         }
-        if (!names.insert(FoldedName(source.name)).second) {
+        if (!names.insert(std::move(check.folded)).second) {
             *error = where + "member name \"" + source.name + "\" (" + source.path +
                      ") is given twice; Windows names ignore letter case";
             return false;
         }
-        const struct stat& info = status[i].info;
-        if (status[i].error != 0) {
-            *error = where + "cannot open " + source.path + ": " + strerror(status[i].error);
+        const struct stat& info = check.info;
+        if (check.error != 0) {
+            *error = where + "cannot open " + source.path + ": " + strerror(check.error);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -398,6 +408,7 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
                      "; writing it would replace that member";
             return false;
         }
+        (*members)[i].name = std::move(check.encoded);
         (*members)[i].path = source.path;
         (*members)[i].size = size_t(info.st_size);
         total += uint64_t(info.st_size);
