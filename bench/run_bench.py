@@ -23,7 +23,6 @@ import sys
 import tempfile
 import time
 import zlib
-import ctypes
 
 MB = 1000 * 1000
 MIB = 1024 * 1024
@@ -38,9 +37,8 @@ DISTINCT_COMPRESSED = 800
 # The installer's threads that create and write files: the writer and up to eight inflaters,
 # which write the drafts of large members (package/extraction/extraction_queue.cpp).
 MOST_INFLATERS = 8
-LIBC = ctypes.CDLL(None, use_errno=True)
-# The scratch folder, open for syncfs.
-SCRATCH = {"fd": None}
+# The folders and files the commands being timed write, emptied or removed after each run.
+OUTPUTS = []
 # What the summary shows of each corpus, in the order they were measured: label -> figures.
 SUMMARY = {}
 
@@ -254,25 +252,29 @@ def run(command, cwd=None, stdin=None, stdout=None, rss=False, env=None):
     return seconds, peak
 
 
-def settle():
-    """Writes back what the last command left dirty on the scratch disk (not timed), so that no
-    command pays for the one before it."""
-    if SCRATCH["fd"] is not None:
-        LIBC.syncfs(SCRATCH["fd"])
+def tidy():
+    """Removes what the last command wrote (not timed): what is gone before the kernel writes it
+    back costs the disk nothing, so no command pays for the one before it."""
+    for path in OUTPUTS:
+        if os.path.isdir(path):
+            fresh_dir(path)
+        elif os.path.exists(path):
+            os.remove(path)
 
 
 def rounds(commands, runs, warm_up=True, slow=None):
     """Runs every (name, go) once per round, a warm-up round first; go gives (seconds, rss).
     Each round starts one command further down the list, so that none always follows the same
-    one. A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
+    one; what each run wrote is removed after it. A command that took under FAST_SECONDS in the warm-up runs five times a round, as its
     median would otherwise be at the mercy of a few moments of a noisy machine; one slower than
     slow in its first timed round is left out of the later ones.
     Gives name -> (median seconds, largest rss, timed runs)."""
     repeats = {name: 1 for name, _ in commands}
     if warm_up:
         for name, go in commands:
-            settle()
-            if go()[0] < FAST_SECONDS:
+            seconds = go()[0]
+            tidy()
+            if seconds < FAST_SECONDS:
                 repeats[name] = 5
     times = {name: [] for name, _ in commands}
     peaks = {name: 0 for name, _ in commands}
@@ -281,9 +283,9 @@ def rounds(commands, runs, warm_up=True, slow=None):
         for name, go in commands[turn:] + commands[:turn]:
             if r > 0 and slow is not None and times[name][0] > slow:
                 continue
-            settle()
             for _ in range(repeats[name]):
                 seconds, peak = go()
+                tidy()
                 times[name].append(seconds)
                 peaks[name] = max(peaks[name], peak)
     return {n: (statistics.median(t), peaks[n], len(t)) for n, t in times.items()}
@@ -387,6 +389,7 @@ def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), be
     run(pack_command(tools, corpus, installer))
     target = os.path.join(work, "target")
     threads = install_threads()
+    OUTPUTS[:] = [target, os.path.join(work, "machine")]
 
     def limit():
         out = subprocess.run([tools["limit"], installer], check=True, capture_output=True,
@@ -414,12 +417,13 @@ def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), be
     ours = results[whole][0]
     tar_time = results[tar][0]
     # Their own runs, so that the timed ones carry no wrapper.
-    settle()
     peak = whole_run(tools, installer, work, rss=True)()[1] * 1024
+    tidy()
     before_peak = None
     if before:
-        settle()
         before_peak = whole_run(before, installer, work, rss=True)()[1] * 1024
+        tidy()
+    OUTPUTS.clear()
     table.title(f"Install: {describe(corpus, label)} ({os.path.getsize(installer) / MB:.1f} MB "
                 f"installer)")
     table.header("command", "median", "/ tar -xf", "whole / this", "target (/ tar -xf)")
@@ -459,26 +463,30 @@ def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=N
     outputs = {"ours": os.path.join(work, f"pack-{label}.exe"),
                "before": os.path.join(work, f"pack-before-{label}.exe")}
 
+    sizes = {}
+
     def pack(which, builder):
         def go():
-            return run(pack_command(builder, corpus, outputs[which], cores))
+            result = run(pack_command(builder, corpus, outputs[which], cores))
+            sizes[which] = os.path.getsize(outputs[which]) - os.path.getsize(builder["stub"])
+            return result
         return go
 
     def pigz():
         with open(tar_path, "rb") as i, open(pigz_out, "wb") as o:
-            return run(["pigz", "-9", "-z"], stdin=i, stdout=o)
+            result = run(["pigz", "-9", "-z"], stdin=i, stdout=o)
+        sizes["pigz"] = os.path.getsize(pigz_out)
+        return result
 
     commands = [("ours", pack("ours", tools)), ("pigz", pigz)]
     if before:
         commands.append(("before", pack("before", before)))
+    OUTPUTS[:] = list(outputs.values()) + [pigz_out]
     results = rounds(commands, runs)
+    OUTPUTS.clear()
     if os.path.exists(zip_out):
         os.remove(zip_out)
     run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=corpus)
-    sizes = {"ours": os.path.getsize(outputs["ours"]) - os.path.getsize(tools["stub"]),
-             "pigz": os.path.getsize(pigz_out)}
-    if before:
-        sizes["before"] = os.path.getsize(outputs["before"]) - os.path.getsize(before["stub"])
     zip_size = os.path.getsize(zip_out)
     pigz_time = results["pigz"][0]
     table.title(f"Pack: {describe(corpus, label)}, {cores} cores")
@@ -496,9 +504,7 @@ def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=N
     if before:
         figures.update(before_pack=results["before"][0] / pigz_time,
                        before_size=sizes["before"] / zip_size)
-    for path in list(outputs.values()) + [pigz_out, zip_out]:
-        if os.path.exists(path):
-            os.remove(path)
+    os.remove(zip_out)
 
 
 def summary_rows(table, before):
@@ -544,11 +550,13 @@ def start_rows(table, tools, work, app, runs):
     run(pack_command(tools, tiny, empty))
     run(pack_command(tools, app, sample))
     target = os.path.join(work, "target")
+    OUTPUTS[:] = [target, os.path.join(work, "machine")]
     commands = [("/bin/true", lambda: run(["/bin/true"])),
                 ("install-spine: one empty file", spine_run(tools, empty, target)),
                 ("installer: whole run, one empty file", whole_run(tools, empty, work)),
                 ("install-spine: the sample (9 files)", spine_run(tools, sample, target))]
     results = rounds(commands, runs)
+    OUTPUTS.clear()
     base = results["/bin/true"][0]
     table.title("Start: the installer on tiny packages")
     table.header("command", "median", "/ /bin/true", "", "")
@@ -680,7 +688,6 @@ def main():
         sys.exit(f"bench: no sample payload in {app}; build the posix preset first")
     work = args.workdir or tempfile.mkdtemp(prefix="trawlix-bench-")
     os.makedirs(work, exist_ok=True)
-    SCRATCH["fd"] = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
     os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
     cores = os.cpu_count() or 1
     runs = max(1, args.runs)
