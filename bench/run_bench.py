@@ -7,7 +7,7 @@ prints medians and the ratios the targets are stated in; nothing here passes or 
 
     cmake --preset posix && cmake --build --preset posix
     python3 bench/run_bench.py [--quick] [--runs N] [--workdir DIR] [--build DIR]
-        [--before DIR] [--large] [--installs] [--sweep]
+        [--before DIR] [--large] [--installs] [--sweep] [--only mix,small,...]
 """
 
 import argparse
@@ -39,6 +39,8 @@ DISTINCT_COMPRESSED = 800
 MOST_INFLATERS = 8
 # The folders and files the commands being timed write, emptied or removed after each run.
 OUTPUTS = []
+# The corpora, in the order they are measured.
+CORPORA = ("mix", "small", "huge", "compressed", "app", "scaling")
 # What the summary shows of each corpus, in the order they were measured: label -> figures.
 SUMMARY = {}
 
@@ -320,7 +322,9 @@ class Table:
         self.lines.append("  " + text)
 
     def show(self):
-        print("\n".join(self.lines))
+        """Prints what has been added since the last call."""
+        print("\n".join(self.lines), flush=True)
+        self.lines = []
 
 
 def seconds_text(s):
@@ -454,12 +458,11 @@ def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), be
     return results
 
 
-def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=None):
+def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, zip_size, before=None):
     """trawlix-pack on all cores (and the build before's, when given) against pigz -9 -z of
-    tar_path, a tar of corpus, and the outputs against zip -9's (timed once: only its size is
+    tar_path, a tar of corpus, and the outputs against zip_size, zip -9's (only its size is
     compared)."""
     pigz_out = tar_path + ".zz"
-    zip_out = os.path.join(work, f"{label}.zip")
     outputs = {"ours": os.path.join(work, f"pack-{label}.exe"),
                "before": os.path.join(work, f"pack-before-{label}.exe")}
 
@@ -484,10 +487,6 @@ def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=N
     OUTPUTS[:] = list(outputs.values()) + [pigz_out]
     results = rounds(commands, runs)
     OUTPUTS.clear()
-    if os.path.exists(zip_out):
-        os.remove(zip_out)
-    run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=corpus)
-    zip_size = os.path.getsize(zip_out)
     pigz_time = results["pigz"][0]
     table.title(f"Pack: {describe(corpus, label)}, {cores} cores")
     table.header("command", "median", "time / pigz", "", "output (size / zip)")
@@ -504,7 +503,6 @@ def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, before=N
     if before:
         figures.update(before_pack=results["before"][0] / pigz_time,
                        before_size=sizes["before"] / zip_size)
-    os.remove(zip_out)
 
 
 def summary_rows(table, before):
@@ -665,9 +663,14 @@ def main():
     parser.add_argument("--installs", action="store_true",
                         help="the install rows only (no pack rows)")
     parser.add_argument("--sweep", action="store_true",
-                        help="the packer at -j 1, 2, 4, 8 against zip and 7z, and --best, on "
-                             "the main corpus")
+                        help="on the mix: the packer at -j 1, 2, 4, 8 against zip and 7z, "
+                             "--best, and the install against unzip and tar -xzf")
+    parser.add_argument("--only", default=",".join(CORPORA),
+                        help=f"the corpora to measure, of {','.join(CORPORA)} (all)")
     args = parser.parse_args()
+    only = set(args.only.split(","))
+    if not only <= set(CORPORA):
+        sys.exit(f"bench: --only takes {','.join(CORPORA)}, not {args.only}")
 
     names = {"pack": "trawlix-pack", "stub": "setup", "spine": "install-spine",
              "limit": "library-limit", "whole": "whole-install", "floor": "write-floor"}
@@ -695,83 +698,95 @@ def main():
 
     full_size = 50 * MB if args.quick else 300 * MB
     scale_base = 1 * MB if args.quick else 10 * MB
-    label = "mix"
+    scales = (1, 10, 100) if args.large else (1, 10)
     table = Table()
-
-    def corpus_rows(corpus, name, goal, peers=()):
-        progress(describe(corpus, name), started)
-        corpus_tar = os.path.join(work, f"{name}.tar")
-        make_tar(corpus, corpus_tar)
-        results = install_rows(table, tools, work, corpus, name, runs, corpus_tar, peers,
-                               before, goal)
-        if not args.installs:
-            pack_rows(table, tools, work, corpus, name, runs, cores, corpus_tar, before)
-        os.remove(corpus_tar)
-        return results
-
     try:
+        # Every corpus, its tar and its zip -9 first, the zips on several cores at once, so that
+        # nothing but the commands timed runs in the rounds.
         full = os.path.join(work, "corpus")
         build_corpus(full, full_size, 32 * MIB)
-        base = os.path.join(work, "scale-base")
-        build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
         text = text_source()
-        # Every input in the page cache before the first round.
-        for path in [os.path.join(full, n) for n in files_of(full)]:
-            with open(path, "rb") as f:
-                while f.read(1 << 24):
-                    pass
+        corpora = []
+        if "mix" in only:
+            corpora.append((full, "mix", "mix", "<= 0.70"))
+        if "small" in only:
+            small = os.path.join(work, "small")
+            small_flat_corpus(small, 5000 if args.quick else 50000, text)
+            corpora.append((small, "small", "small files in one folder", "<= 0.90"))
+        if "huge" in only:
+            huge = os.path.join(work, "huge")
+            concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
+            corpora.append((huge, "huge", "three huge files", "<= 0.60"))
+        if "compressed" in only:
+            packed = os.path.join(work, "compressed")
+            compressed_corpus(packed, (5 if args.quick else 46) * MB, text)
+            corpora.append((packed, "compressed", "already compressed", "<= 0.90"))
+        if "app" in only:
+            corpora.append((app, "app", "sample app", ""))
+        if "scaling" in only:
+            base = os.path.join(work, "scale-base")
+            build_corpus(base, scale_base, scale_base // 8, NAME_LIMIT - 2, big_first=False)
+            for copies in scales:
+                corpus = os.path.join(work, f"scale-{copies}")
+                replicate(base, corpus, copies)
+                corpora.append((corpus, f"scale-{copies}", f"scaling x{copies}",
+                                "<= 0.70" if copies > 1 else ""))
+        zipping = []
+        for corpus, key, _, _ in corpora:
+            make_tar(corpus, os.path.join(work, f"{key}.tar"))
+            zip_out = os.path.join(work, f"{key}.zip")
+            if os.path.exists(zip_out):
+                os.remove(zip_out)
+            zipping.append(subprocess.Popen(["zip", "-9", "-r", "-q", zip_out, "."], cwd=corpus))
+            while len([z for z in zipping if z.poll() is None]) >= cores:
+                time.sleep(0.1)
+        if any(z.wait() != 0 for z in zipping):
+            sys.exit("bench: zip -9 of a corpus failed")
+        progress("corpora ready", started)
 
-        # Install, against the peers' archives of the same files too.
-        zip_out = os.path.join(work, "corpus.zip")
-        run(["zip", "-9", "-r", "-q", zip_out, "."], cwd=full)
-        tar_path = os.path.join(work, "corpus.tar")
-        make_tar(full, tar_path)
-        if args.sweep:
-            pack_table(table, tools, work, full, label, tar_path, zip_out, cores, runs)
-        targz = os.path.join(work, "corpus.tar.gz")
-        with open(tar_path, "rb") as i, open(targz, "wb") as o:
-            subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
-        corpus_rows(full, label, "<= 0.70",
-                    [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out]),
-                     ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz])])
-        for path in (tar_path, targz, zip_out):
-            os.remove(path)
-
-        # Many small files in one folder, a few huge ones, and files compressed already.
-        small = os.path.join(work, "small")
-        small_flat_corpus(small, 5000 if args.quick else 50000, text)
-        huge = os.path.join(work, "huge")
-        concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
-        packed = os.path.join(work, "compressed")
-        compressed_corpus(packed, (5 if args.quick else 46) * MB, text)
-        for corpus, name, goal in ((small, "small files in one folder", "<= 0.90"),
-                                   (huge, "three huge files", "<= 0.60"),
-                                   (packed, "already compressed", "<= 0.90")):
-            corpus_rows(corpus, name, goal)
-            shutil.rmtree(corpus)
-
-        corpus_rows(app, "sample app", "")
-        start_rows(table, tools, work, app, runs)
-
-        # Scaling: one mix of files, so that only the amount changes.
-        scales = (1, 10, 100) if args.large else (1, 10)
         whole = {}
-        for copies in scales:
-            corpus = os.path.join(work, f"scale-{copies}")
-            replicate(base, corpus, copies)
-            results = corpus_rows(corpus, f"scaling x{copies}", "<= 0.70" if copies > 1 else "")
-            whole[copies] = (results["installer: whole run"][0], corpus_bytes(corpus),
-                             len(files_of(corpus)))
-            shutil.rmtree(corpus)
-        table.title("Scaling: the whole run's time per byte of payload (copies of one mix)")
-        table.header("payload", "median", "ns / byte", "vs smallest", "target")
-        smallest = None
-        for copies in scales:
-            seconds, payload, count = whole[copies]
-            per_byte = seconds / payload * 1e9
-            smallest = smallest or per_byte
-            table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(seconds),
-                      f"{per_byte:.2f}", f"{per_byte / smallest:.2f}", "within 0.85-1.15")
+        for corpus, key, name, goal in corpora:
+            progress(describe(corpus, name), started)
+            tar_path = os.path.join(work, f"{key}.tar")
+            zip_out = os.path.join(work, f"{key}.zip")
+            # Every input in the page cache before the first round.
+            for path in [tar_path] + [os.path.join(corpus, n) for n in files_of(corpus)]:
+                with open(path, "rb") as f:
+                    while f.read(1 << 24):
+                        pass
+            peers = []
+            if args.sweep and key == "mix":
+                pack_table(table, tools, work, full, name, tar_path, zip_out, cores, runs)
+                targz = os.path.join(work, "mix.tar.gz")
+                with open(tar_path, "rb") as i, open(targz, "wb") as o:
+                    subprocess.run(["gzip", "-9"], stdin=i, stdout=o, check=True)
+                peers = [("unzip -o -q (of zip -9)", ["unzip", "-o", "-q", zip_out]),
+                         ("tar -xzf (of gzip -9)", ["tar", "-xzf", targz])]
+            results = install_rows(table, tools, work, corpus, name, runs, tar_path, peers,
+                                   before, goal)
+            if not args.installs:
+                pack_rows(table, tools, work, corpus, name, runs, cores, tar_path,
+                          os.path.getsize(zip_out), before)
+            if key == "app":
+                start_rows(table, tools, work, app, runs)
+            if key.startswith("scale-"):
+                whole[int(key[6:])] = (results["installer: whole run"][0], corpus_bytes(corpus),
+                                       len(files_of(corpus)))
+            table.show()
+            for path in (tar_path, zip_out):
+                os.remove(path)
+            if corpus != app:
+                shutil.rmtree(corpus)
+        if whole:
+            table.title("Scaling: the whole run's time per byte of payload (copies of one mix)")
+            table.header("payload", "median", "ns / byte", "vs smallest", "target")
+            smallest = None
+            for copies in scales:
+                seconds, payload, count = whole[copies]
+                per_byte = seconds / payload * 1e9
+                smallest = smallest or per_byte
+                table.row(f"{payload / MB:.0f} MB, {count} files", seconds_text(seconds),
+                          f"{per_byte:.2f}", f"{per_byte / smallest:.2f}", "within 0.85-1.15")
         summary_rows(table, before)
         table.note("")
         table.note(f"{runs} timed rounds after a warm-up, rotated (five runs a round for "
