@@ -423,6 +423,8 @@ def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), be
     # Their own runs, so that the timed ones carry no wrapper.
     peak = whole_run(tools, installer, work, rss=True)()[1] * 1024
     tidy()
+    spine_peak = spine_run(tools, installer, target, rss=True)()[1] * 1024
+    tidy()
     before_peak = None
     if before:
         before_peak = whole_run(before, installer, work, rss=True)()[1] * 1024
@@ -441,6 +443,7 @@ def install_rows(table, tools, work, corpus, label, runs, tar_path, peers=(), be
     table.title(f"Install memory: {label} corpus")
     table.header("figure", "MiB", "", "")
     table.row("peak RSS of the installer's whole run", f"{peak / MIB:.1f}")
+    table.row("peak RSS of install-spine", f"{spine_peak / MIB:.1f}")
     if before:
         table.row("before: peak RSS of the whole run", f"{before_peak / MIB:.1f}")
     table.row("bound: file, then comp + 2 x uncomp", f"{bound / MIB:.1f}")
@@ -485,7 +488,8 @@ def pack_rows(table, tools, work, corpus, label, runs, cores, tar_path, zip_size
     if before:
         commands.append(("before", pack("before", before)))
     OUTPUTS[:] = list(outputs.values()) + [pigz_out]
-    results = rounds(commands, runs)
+    # No warm-up: the inputs are in the page cache already, and every command here runs long.
+    results = rounds(commands, runs, warm_up=False)
     OUTPUTS.clear()
     pigz_time = results["pigz"][0]
     table.title(f"Pack: {describe(corpus, label)}, {cores} cores")
