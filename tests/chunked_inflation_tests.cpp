@@ -12,21 +12,13 @@
 
 #include "package/extraction/chunked_inflation.h"
 #include "package/format/member_inflation.h"
+#include "tests/support/sample_bytes.h"
 #include "tests/support/split_stream.h"
 
 namespace {
 
 // Small pieces keep the streams small; the points are placed to match.
 constexpr size_t kPiece = 64 << 10;
-
-Bytes Random(size_t size, uint32_t seed) {
-    Bytes bytes(size);
-    for (unsigned char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = (unsigned char)(seed >> 24);
-    }
-    return bytes;
-}
 
 bool Collect(void* context, const unsigned char* data, size_t size) {
     static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), data, data + size);

@@ -20,6 +20,7 @@
 #include "package/format/package_span.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/signing.h"
+#include "tests/support/sample_bytes.h"
 #include "tests/support/split_stream.h"
 
 namespace {

@@ -9,34 +9,10 @@
 #include <zlib.h>
 
 #include "package/format/flush_points.h"
+#include "tests/support/sample_bytes.h"
 #include "tools/member_compressor.h"
 
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
-
-Bytes Random(size_t size, uint32_t seed) {
-    Bytes bytes(size);
-    for (unsigned char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = (unsigned char)(seed >> 24);
-    }
-    return bytes;
-}
-
-// Text-like data: words from a small vocabulary, so deflate finds matches at every distance.
-Bytes Words(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {"spider ", "web ", "crawl ", "index\n", "link ",
-                                         "page ",   "url ", "fetch ", "robots ", "queue\n"};
-    Bytes bytes;
-    while (bytes.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const char* word = kWords[(seed >> 16) % 10];
-        bytes.insert(bytes.end(), word, word + strlen(word));
-    }
-    bytes.resize(size);
-    return bytes;
-}
 
 Bytes Repeated(const Bytes& period, size_t size) {
     Bytes bytes(size);

@@ -28,17 +28,3 @@ Bytes FlushedStream(const Bytes& data, size_t every, int flush, int level) {
     out.resize(stream.total_out);
     return out;
 }
-
-Bytes Words(size_t size, unsigned seed) {
-    static const char* const kWords[] = {"spider ", "web ", "crawl ", "index\n", "link ",
-                                         "page ",   "url ", "fetch ", "robots ", "queue\n"};
-    Bytes bytes;
-    bytes.reserve(size + 8);
-    while (bytes.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const char* word = kWords[(seed >> 16) % 10];
-        bytes.insert(bytes.end(), word, word + strlen(word));
-    }
-    bytes.resize(size);
-    return bytes;
-}

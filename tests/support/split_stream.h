@@ -11,6 +11,3 @@
 // data deflated at level into one zlib stream, flushed with flush (Z_FULL_FLUSH, or Z_SYNC_FLUSH
 // for a marker after which the data may still refer back) after each run of every bytes.
 Bytes FlushedStream(const Bytes& data, size_t every, int flush, int level = 9);
-
-// Text-like bytes, words of a small vocabulary: deflate finds matches at every distance.
-Bytes Words(size_t size, unsigned seed);
