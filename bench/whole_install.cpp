@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
     }
     SetModuleFileForTesting(argv[1]);
     ScriptedUser user;
-    user.Then("End User License Agreement", Press(DialogKey::Enter))
-        .Then("Trawlix installation", Press(DialogKey::Enter))
-        .Then("Installation Complete", Press(DialogKey::Enter));
+    user.AcceptingEveryDefault();
     user.Install();
     int code = SetupDriver(GetModuleHandleA(nullptr));
     if (code != 0 || !user.finished()) {

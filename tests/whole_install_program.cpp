@@ -15,9 +15,7 @@ int main() {
     TestMachine machine;
     SetModuleFileForTesting(TRAWLIX_SAMPLE_INSTALLER);
     ScriptedUser user;
-    user.Then("End User License Agreement", Press(DialogKey::Enter))
-        .Then("Trawlix installation", Press(DialogKey::Enter))
-        .Then("Installation Complete", Press(DialogKey::Enter));
+    user.AcceptingEveryDefault();
     user.Install();
     int code = SetupDriver(GetModuleHandleA(nullptr));
     if (code != 0 || !user.finished()) {

@@ -12,7 +12,7 @@
 
 char LowerAscii(char c);
 
-// A value of a desktop entry's string key, escaped as the specification asks.
+// A value of a desktop entry's string key, escaped as the Desktop Entry format asks.
 std::string EntryText(const std::string& text);
 
 // A Windows path as one unquoted argument of Exec, as Wine's menu builder writes it: a backslash

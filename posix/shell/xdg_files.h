@@ -18,8 +18,8 @@ struct XdgPlaces {
 // Whether a graphical session runs: any of DISPLAY, WAYLAND_DISPLAY or XDG_CURRENT_DESKTOP set.
 bool GraphicalSession();
 
-// The XDG base folders; a relative setting, which the specification does not allow, gives way to
-// the default under the home. False without an absolute home to find the defaults from.
+// The XDG base folders; a relative setting, which the XDG base-directory rules do not allow, gives
+// way to the default under the home. False without an absolute home to find the defaults from.
 bool FindXdgPlaces(XdgPlaces* places);
 
 // A whole small file, never through a link; false when it is missing, a link, no regular file or

@@ -5,6 +5,12 @@ ScriptedUser& ScriptedUser::Then(std::string title, Step step) {
     return *this;
 }
 
+ScriptedUser& ScriptedUser::AcceptingEveryDefault() {
+    return Then("End User License Agreement", Press(DialogKey::Enter))
+        .Then("Trawlix installation", Press(DialogKey::Enter))
+        .Then("Installation Complete", Press(DialogKey::Enter));
+}
+
 void ScriptedUser::Install() {
     SetDialogDriverForTesting([this](TestDialog& dialog) { Handle(dialog); });
     installed_ = true;

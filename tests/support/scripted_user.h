@@ -14,6 +14,9 @@ public:
     using Step = std::function<void(TestDialog&)>;
 
     ScriptedUser& Then(std::string title, Step step);
+    // Accepts the licence, the options as offered and the completion dialog, as a hurried user
+    // does.
+    ScriptedUser& AcceptingEveryDefault();
     // Installs this user as the dialog driver until the object goes.
     void Install();
     ~ScriptedUser();
