@@ -12,6 +12,7 @@
 #include "common/product_files.h"
 #include "package/extraction/extract.h"
 #include "package/extraction/install_record.h"
+#include "package/extraction/write_ahead.h"
 #include "posix/testing/test_hooks.h"
 #include "tests/support/installer_run.h"
 #include "tests/support/package_builder.h"
@@ -197,6 +198,57 @@ TEST_F(Installer, JoinedPathOverTheLimitIsRefusedAndCreatesNothing) {
     EXPECT_EQ(result.messages,
               "Install error: Error creating  " + dir + "\\a-name-of-twenty.txt\n");
     EXPECT_TRUE(std::filesystem::is_empty(DriveC(prefix) + "/" + std::string(240, 'd')));
+}
+
+// A name Windows could match with another member's must wait its turn, and so must every name
+// after one that could stand for a name it does not spell (a short alias, a letter beyond ASCII).
+TEST(WriteAhead, OnlyNamesNoEarlierMemberCouldAlsoName) {
+    struct {
+        const char* what;
+        std::vector<const char*> names; // in walk order
+        std::vector<bool> ahead;
+    } cases[] = {
+        {"distinct names", {"a.txt", "b.txt", "a.txt.bak"}, {true, true, true}},
+        {"the same name twice", {"a.txt", "b.txt", "a.txt"}, {true, true, false}},
+        {"the same but for case", {"Readme.TXT", "README.txt", "readme.txt"}, {true, false, false}},
+        {"a short alias, and after it", {"a.txt", "LONGNA~1.TXT", "b.txt"}, {true, false, false}},
+        {"a letter beyond ASCII, and after it",
+         {"a.txt", "caf\xe9.txt", "k.txt"},
+         {true, false, false}},
+        {"one like a name before it", {"x~y.txt", "c.txt"}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        BeginWriteAheadNames();
+        std::vector<bool> ahead;
+        for (const char* name : c.names)
+            ahead.push_back(MayWriteAhead(name));
+        EXPECT_EQ(ahead, c.ahead) << c.what;
+    }
+    BeginWriteAheadNames();
+    EXPECT_TRUE(MayWriteAhead("a.txt")) << "a new run forgets the names of the one before";
+}
+
+// Members of one name in any case, many of them and short, so that several threads would write
+// them at once: each file ends with the member walked last, in the case of the one walked first.
+TEST_F(Installer, MembersOfOneNameInAnyCaseEndAsTheLastOneWalked) {
+    const size_t kPairs = 300;
+    std::vector<TestMember> members;
+    // The directory is walked from its last record, so the upper-case member of a pair goes first.
+    for (size_t i = 0; i < kPairs; ++i) {
+        std::string number = std::to_string(i);
+        members.push_back({"dup" + number + ".txt", TextBytes("walked last " + number)});
+    }
+    for (size_t i = 0; i < kPairs; ++i) {
+        std::string number = std::to_string(i);
+        members.push_back({"DUP" + number + ".TXT", TextBytes("walked first " + number)});
+    }
+    RunResult result = Run(BuildPackage(kStub, members));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Installed().size(), kPairs);
+    for (size_t i = 0; i < kPairs; ++i) {
+        std::string number = std::to_string(i);
+        EXPECT_EQ(InstalledText("DUP" + number + ".TXT"), "walked last " + number) << number;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/windows_api.h"
 #include "package/extraction/chunked_inflation.h"
 #include "package/extraction/install_record.h"
+#include "package/extraction/write_ahead.h"
 #include "package/format/member_inflation.h"
 
 namespace {
@@ -30,6 +31,9 @@ struct QueuedMember {
     bool drafted;  // inflated a piece at a time into a draft, output holding one piece
     bool waitsForTurn; // a draft that may take the disk only once those before it are written
     MemberDraft draft;
+    bool writesAhead;  // a short member its inflater may give a new file before its turn
+    bool writtenAhead; // and did: aheadResult is its result, for the writer to give in turn
+    MemberFileResult aheadResult;
 };
 
 // Enough that the bytes, not the count, hold the extracting thread back: a large member is read
@@ -57,6 +61,10 @@ struct ExtractionQueue {
     const unsigned char* package; // the view of the whole file every stream is read from
     uint64_t largest;             // the most one member's stream and twice its length have come to
     uint64_t unwritten; // what the members queued and not yet written may take on the disk
+    // What the disk had free beyond that at the last look, less what was queued since: writing
+    // lowers the disk's room and what is left to write alike, so it needs looking at again only
+    // once it is used up.
+    uint64_t roomAhead;
     // Streams written whose pages are still in the working set, lying back to back.
     const unsigned char* writtenFrom;
     const unsigned char* writtenTo;
@@ -194,6 +202,20 @@ uint64_t RunEnd(uint64_t first, uint64_t last) {
     return end;
 }
 
+// A short member is given its file by the thread that inflated it when it may be written ahead
+// and no member before has failed. Should one fail meanwhile, the writer removes the file in
+// the member's turn; one that can't be created as new is left to the writer.
+void WriteAhead(QueuedMember& member, bool skip) {
+    if (!member.writesAhead || !member.inflated || skip)
+        return;
+    member.writtenAhead = WriteNewMemberFile(member.outputPath, member.output,
+                                             member.uncompressedLength, &member.aheadResult);
+    if (member.writtenAhead) {
+        free(member.output);
+        member.output = nullptr;
+    }
+}
+
 // Takes the next members to inflate, inflates them and hands them on; entered and left with the
 // lock.
 void InflateNext() {
@@ -207,6 +229,7 @@ void InflateNext() {
     for (uint64_t n = first; n < end; ++n) {
         QueuedMember& member = Slot(n);
         member.inflated = Inflate(member, skip);
+        WriteAhead(member, skip);
         if (member.compressedLength >= kReleasedAlone)
             Release(member.stream, member.stream + member.compressedLength);
     }
@@ -228,7 +251,11 @@ void InflateNext() {
 // Gives one member its file, unless skip; runs without the lock.
 MemberFileResult Write(QueuedMember& member, bool skip) {
     MemberFileResult result = MemberFileResult::kWritten;
-    if (member.drafted && !skip && member.inflated) {
+    if (member.writtenAhead && skip) {
+        RemoveNewMemberFile(member.outputPath);
+    } else if (member.writtenAhead) {
+        result = member.aheadResult;
+    } else if (member.drafted && !skip && member.inflated) {
         result = PlaceMemberDraft(member.outputPath, &member.draft);
     } else if (member.drafted) {
         DiscardMemberDraft(&member.draft);
@@ -344,6 +371,29 @@ void StartInflaterIfNeeded() {
         ++queue.inflaters;
 }
 
+// Whether a member that may take charge bytes of the disk, already counted in queue.unwritten,
+// may take them ahead of its turn: only while the disk has room for everything the queue may
+// still write, so that it fills, if it does, at the member it would fill at in turn. Called for
+// every member, in walk order, with the lock held.
+bool RoomAhead(const char* outputPath, uint64_t charge) {
+    if (queue.roomAhead < charge) {
+        uint64_t free = DiskRoomAt(outputPath);
+        uint64_t before = queue.unwritten - charge;
+        queue.roomAhead = free > before ? free - before : 0;
+    }
+    if (queue.roomAhead < charge) {
+        queue.roomAhead = 0;
+        return false;
+    }
+    queue.roomAhead -= charge;
+    return true;
+}
+
+const char* NameIn(const char* outputPath) {
+    const char* slash = strrchr(outputPath, '\\');
+    return slash != nullptr ? slash + 1 : outputPath;
+}
+
 } // namespace
 
 void StartQueuedExtraction(const unsigned char* package, uint64_t packageBytes) {
@@ -353,6 +403,8 @@ void StartQueuedExtraction(const unsigned char* package, uint64_t packageBytes) 
     Release(package, package + packageBytes);
     queue.writtenFrom = package;
     queue.writtenTo = package;
+    queue.roomAhead = 0;
+    BeginWriteAheadNames();
 }
 
 bool QueueMember(const char* outputPath, uint32_t offset, uint32_t compressedLength,
@@ -398,12 +450,13 @@ bool QueueMember(const char* outputPath, uint32_t offset, uint32_t compressedLen
     member.crc = 0;
     member.drafted = drafted;
     member.draft = MemberDraft();
-    queue.unwritten += DiskCharge(uncompressedLength);
-    // A draft written ahead must not take the room that a member before it needs: with less
-    // free than all the queue may still write, the disk fills at the member it would have
-    // filled at one member after another.
-    member.waitsForTurn =
-        member.drafted && queue.threaded && !DiskHasRoomFor(outputPath, queue.unwritten);
+    member.writtenAhead = false;
+    uint64_t charge = DiskCharge(uncompressedLength);
+    queue.unwritten += charge;
+    bool nameMay = MayWriteAhead(NameIn(outputPath));
+    bool roomAhead = queue.threaded && RoomAhead(outputPath, charge);
+    member.waitsForTurn = member.drafted && queue.threaded && !roomAhead;
+    member.writesAhead = !member.drafted && nameMay && roomAhead;
     if (queue.threaded) {
         StartInflaterIfNeeded();
         WakeConditionVariable(&queue.toInflate);

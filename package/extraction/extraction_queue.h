@@ -8,9 +8,12 @@
 
 // Extraction on several threads with the result of one: members read in walk order by the
 // extracting thread are inflated by a few threads at once, and one writer thread gives them
-// their files strictly in walk order, each with WriteMemberFile; after the first member that
-// fails, nothing more reaches the disk. What is on disk at any moment is what extracting them in
-// turn on one thread would have left. Only the extracting thread shows a failure.
+// their files in walk order, each with WriteMemberFile; after the first member that fails,
+// nothing more reaches the disk. A short member whose order can't show (write_ahead.h) is given
+// a new file by the thread that inflated it, when the disk has room for all the queue may still
+// write; its result counts only in its turn, and should a member before it fail, the writer
+// removes the file again then. Once a run ends, what is on disk is what extracting the members
+// in turn on one thread would have left. Only the extracting thread shows a failure.
 //
 // Memory: the queue holds members whose streams and buffers add up to at most what the integrity
 // check could have held for the whole file (see StartQueuedExtraction) or the largest member's

@@ -74,6 +74,15 @@ HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
+// An empty member is an empty file; a short write, or a close that reports the last of the data
+// lost (a full disk), is reported rather than left behind as a success.
+bool WriteAndClose(HANDLE output, const unsigned char* data, uint32_t length) {
+    DWORD written = 0;
+    bool good =
+        length == 0 || (WriteFile(output, data, length, &written, nullptr) && written == length);
+    return CloseHandle(output) && good;
+}
+
 } // namespace
 
 MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
@@ -87,14 +96,7 @@ MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* da
         if (output == INVALID_HANDLE_VALUE)
             return MemberFileResult::kNotCreated;
     }
-
-    // An empty member is an empty file; a short write, or a close that reports the last of the
-    // data lost (a full disk), is reported rather than left behind as a success.
-    DWORD written = 0;
-    bool good =
-        length == 0 || (WriteFile(output, data, length, &written, nullptr) && written == length);
-    good = CloseHandle(output) && good;
-    if (!good) {
+    if (!WriteAndClose(output, data, length)) {
         if (temporary[0] != '\0')
             DeleteFileA(temporary);
         return MemberFileResult::kNotWritten;
@@ -104,6 +106,20 @@ MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* da
         return MemberFileResult::kNotCreated;
     }
     return MemberFileResult::kWritten;
+}
+
+bool WriteNewMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
+                        MemberFileResult* result) {
+    HANDLE output = CreateNewFile(outputPath);
+    if (output == INVALID_HANDLE_VALUE)
+        return false;
+    *result = WriteAndClose(output, data, length) ? MemberFileResult::kWritten
+                                                  : MemberFileResult::kNotWritten;
+    return true;
+}
+
+void RemoveNewMemberFile(const char* outputPath) {
+    DeleteFileA(outputPath);
 }
 
 MemberFileResult CreateUninflatedMember(const char* outputPath) {
@@ -121,18 +137,19 @@ bool CanDraftMember(const char* outputPath) {
     return TemporaryNameAt(outputPath) != 0;
 }
 
-bool DiskHasRoomFor(const char* outputPath, uint64_t bytes) {
+uint64_t DiskRoomAt(const char* outputPath) {
     // What a file system may take beyond the data: blocks of a few files, logs, reserves.
     constexpr uint64_t kSpare = 64u << 20;
     PathBuffer dir;
     size_t dirLength = TemporaryNameAt(outputPath);
     if (dirLength == 0)
-        return false;
+        return 0;
     memcpy(dir, outputPath, dirLength);
     dir[dirLength] = '\0';
     ULARGE_INTEGER available;
-    return GetDiskFreeSpaceExA(dir, &available, nullptr, nullptr) &&
-           available.QuadPart >= bytes + kSpare;
+    if (!GetDiskFreeSpaceExA(dir, &available, nullptr, nullptr) || available.QuadPart < kSpare)
+        return 0;
+    return available.QuadPart - kSpare;
 }
 
 bool BeginMemberDraft(const char* outputPath, MemberDraft* draft) {

@@ -26,6 +26,14 @@ enum class MemberFileResult {
 MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
                                  uint32_t length);
 
+// For a member whose turn has not come: gives it its file at outputPath only when no entry of
+// that name exists, with the result WriteMemberFile would give, and true; false, with nothing
+// made, leaves the member to WriteMemberFile in its turn.
+bool WriteNewMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
+                        MemberFileResult* result);
+// Removes the file WriteNewMemberFile made, for a member whose turn never came.
+void RemoveNewMemberFile(const char* outputPath);
+
 // For a member that did not inflate: its file is created as WriteMemberFile would create it (an
 // entry that may be replaced is left as it is) and nothing is written. kNotWritten, or
 // kNotCreated when WriteMemberFile would have failed to create it.
@@ -44,8 +52,9 @@ struct MemberDraft {
 // False, with nothing made, when outputPath's directory has no room for a name of this run's
 // own (a path of MAX_PATH or more).
 bool CanDraftMember(const char* outputPath);
-// Whether the disk that outputPath's directory is on has bytes free, and some to spare.
-bool DiskHasRoomFor(const char* outputPath, uint64_t bytes);
+// The bytes free on the disk that outputPath's directory is on, less some to spare; 0 when that
+// can't be told.
+uint64_t DiskRoomAt(const char* outputPath);
 // Creates the draft's file; false, with the draft left empty, when it can't be made.
 bool BeginMemberDraft(const char* outputPath, MemberDraft* draft);
 void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length);

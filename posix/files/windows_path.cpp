@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -58,9 +59,24 @@ std::recursive_mutex mappingLock;
 // name there meanwhile is not looked for; the exclusive create still refuses its exact name, and
 // one differing only in case gets a file of its own beside it. A new file is created through the
 // descriptor held, so it lands in the directory made, whatever has become of its path.
+// An open directory; a thread creating a file through it keeps it open while it does, whatever
+// becomes of its listing meanwhile.
+class DirectoryDescriptor {
+public:
+    explicit DirectoryDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~DirectoryDescriptor() { close(descriptor_); }
+    DirectoryDescriptor(const DirectoryDescriptor&) = delete;
+    DirectoryDescriptor& operator=(const DirectoryDescriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
 struct Listing {
     std::string dir;
-    int descriptor = -1; // of the directory read, whose stamp a change of ours takes again
+    // Of the directory read, whose stamp a change of ours takes again.
+    std::shared_ptr<const DirectoryDescriptor> descriptor;
     struct stat stamp = {};
     bool made = false;
     std::unordered_map<std::string, std::string> names;
@@ -83,7 +99,6 @@ Listing* Kept(const std::string& dir) {
 }
 
 void Forget(Listing* listing) {
-    close(listing->descriptor);
     listings.erase(listings.begin() + (listing - listings.data()));
 }
 
@@ -126,7 +141,7 @@ Listing* ReadListing(const std::string& dir, bool made = false) {
     listings.emplace_back();
     Listing& listing = listings.back();
     listing.dir = dir;
-    listing.descriptor = descriptor;
+    listing.descriptor = std::make_shared<const DirectoryDescriptor>(descriptor);
     listing.stamp = stamp;
     listing.made = made;
     while (const dirent* entry = readdir(entries))
@@ -291,7 +306,7 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
 
 int CreateNewWindowsFile(const char* path, DWORD* error) {
     constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    std::lock_guard<std::recursive_mutex> hold(mappingLock);
+    std::unique_lock<std::recursive_mutex> hold(mappingLock);
     std::string base;
     std::string host;
     std::vector<std::string> components;
@@ -303,13 +318,23 @@ int CreateNewWindowsFile(const char* path, DWORD* error) {
             mappedParent.key == ParentKey(base, components) ? Kept(mappedParent.host) : nullptr;
         const std::string& name = components.back();
         std::string folded = Folded(name);
-        // No name of any case in a directory made here: the create alone is the look.
-        if (listing != nullptr && listing->made && listing->names.count(folded) == 0) {
+        // No name of any case in a directory made here: the create alone is the look. The name
+        // is known from now on, and other threads create files beside it meanwhile.
+        if (listing != nullptr && listing->made && listing->names.emplace(folded, name).second) {
             listing = Used(listing);
-            int descriptor = openat(listing->descriptor, name.c_str(), kNew, 0666);
-            // Taken by another program meanwhile: the name is known from now on.
-            if (descriptor >= 0 || errno == EEXIST)
-                listing->names.emplace(folded, name);
+            std::string dir = listing->dir;
+            std::shared_ptr<const DirectoryDescriptor> through = listing->descriptor;
+            hold.unlock();
+            int descriptor = openat(through->get(), name.c_str(), kNew, 0666);
+            int cause = errno;
+            // Taken by another program meanwhile, it stays known; otherwise it is not there.
+            if (descriptor < 0 && cause != EEXIST) {
+                hold.lock();
+                Listing* still = Kept(dir);
+                if (still != nullptr && still->made)
+                    still->names.erase(folded);
+            }
+            errno = cause;
             return Created(descriptor, error);
         }
         host = MapComponents(base, components);
@@ -335,7 +360,7 @@ void NoteEntryChanged(const std::string& hostPath, bool present) {
     if (listing == nullptr)
         return;
     struct stat stamp;
-    if (!listing->made && fstat(listing->descriptor, &stamp) != 0) {
+    if (!listing->made && fstat(listing->descriptor->get(), &stamp) != 0) {
         Forget(listing);
         return;
     }
