@@ -47,18 +47,6 @@ std::string Folded(const std::string& name) {
 // Files are created on several threads at once; the caches below are theirs in turn.
 std::recursive_mutex mappingLock;
 
-// The names of the directories searched last, by their folded form. Installing thousands of
-// files into one directory would otherwise read the whole directory again for every new file, and
-// the links' lookups in the Start Menu and on the Desktop between those of the install directory
-// would read it again each time if only one were kept. A listing holds while its directory's
-// change and modification times stay as they were when it was read, or when this process last
-// changed it itself: then its own open descriptor gives them again, without a walk of the path.
-//
-// A directory this process made is read once, as it was made, and its listing then holds for as
-// long as it is kept: its names are the ones this process gave it. Another program that adds a
-// name there meanwhile is not looked for; the exclusive create still refuses its exact name, and
-// one differing only in case gets a file of its own beside it. A new file is created through the
-// descriptor held, so it lands in the directory made, whatever has become of its path.
 // An open directory; a thread creating a file through it keeps it open while it does, whatever
 // becomes of its listing meanwhile.
 class DirectoryDescriptor {
@@ -73,12 +61,29 @@ private:
     int descriptor_;
 };
 
+// The names of the directories searched last, by their folded form. Installing thousands of
+// files into one directory would otherwise read the whole directory again for every new file, and
+// the links' lookups in the Start Menu and on the Desktop between those of the install directory
+// would read it again each time if only one were kept. A listing holds while its directory's
+// change and modification times stay as they were when it was read, or when this process last
+// changed it itself: then its own open descriptor gives them again, without a walk of the path.
+//
+// A directory this process made is read once, as it was made, and its listing then holds for as
+// long as it is kept: its names are the ones this process gave it. Another program that adds a
+// name there meanwhile is not looked for; the exclusive create still refuses its exact name, and
+// one differing only in case gets a file of its own beside it. A new file is created through the
+// descriptor held, so it lands in the directory made, whatever has become of its path.
+//
+// Creating files on several threads, each outside the lock, changes a directory's times while
+// others look: its listing then holds while any of them is under way, and takes the times again
+// once none is. A name another program adds meanwhile is not looked for, as in a directory made.
 struct Listing {
     std::string dir;
     // Of the directory read, whose stamp a change of ours takes again.
     std::shared_ptr<const DirectoryDescriptor> descriptor;
     struct stat stamp = {};
     bool made = false;
+    int creating = 0; // new files being created in it by this process, outside the lock
     std::unordered_map<std::string, std::string> names;
 };
 // The install directory, the two link folders and one more; the one used longest ago goes first.
@@ -89,6 +94,10 @@ bool SameStamp(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 Listing* Kept(const std::string& dir) {
@@ -158,7 +167,9 @@ Listing* ListingHolds(const std::string& dir, const struct stat* known) {
         return Used(kept);
     if (kept == nullptr || (known == nullptr && stat(dir.c_str(), &stamp) != 0))
         return nullptr;
-    return SameStamp(kept->stamp, known != nullptr ? *known : stamp) ? Used(kept) : nullptr;
+    const struct stat& now = known != nullptr ? *known : stamp;
+    bool ours = kept->creating > 0 && SameDirectory(kept->stamp, now);
+    return ours || SameStamp(kept->stamp, now) ? Used(kept) : nullptr;
 }
 
 // The entry of dir whose name equals component without regard to case; component itself when
@@ -184,10 +195,6 @@ struct MappedParent {
     struct stat hostStamp = {};
 };
 MappedParent mappedParent;
-
-bool SameDirectory(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 std::string CurrentDirectory() {
     char buffer[PATH_MAX];
@@ -276,6 +283,21 @@ std::string MapComponents(const std::string& base, const std::vector<std::string
     return host.empty() ? "/" : host;
 }
 
+// The listing a new file of these components may be created through without a look of its own:
+// that of the directory mapped last, while it is the same directory and its listing holds.
+Listing* ListingToCreateIn(const std::string& base, const std::vector<std::string>& components) {
+    if (mappedParent.key != ParentKey(base, components))
+        return nullptr;
+    Listing* listing = Kept(mappedParent.host);
+    if (listing == nullptr || listing->made)
+        return listing;
+    struct stat stamp;
+    if (stat(mappedParent.host.c_str(), &stamp) != 0 ||
+        !SameDirectory(stamp, mappedParent.hostStamp))
+        return nullptr;
+    return ListingHolds(mappedParent.host, &stamp);
+}
+
 int Created(int descriptor, DWORD* error) {
     if (descriptor < 0)
         *error = errno == EEXIST ? ERROR_FILE_EXISTS : WindowsErrorOf(errno);
@@ -314,25 +336,29 @@ int CreateNewWindowsFile(const char* path, DWORD* error) {
     if (parsed == Parsed::kRefused)
         return -1;
     if (parsed == Parsed::kComponents && !components.empty()) {
-        Listing* listing =
-            mappedParent.key == ParentKey(base, components) ? Kept(mappedParent.host) : nullptr;
+        Listing* listing = ListingToCreateIn(base, components);
         const std::string& name = components.back();
         std::string folded = Folded(name);
-        // No name of any case in a directory made here: the create alone is the look. The name
-        // is known from now on, and other threads create files beside it meanwhile.
-        if (listing != nullptr && listing->made && listing->names.emplace(folded, name).second) {
+        // No name of any case in a listing that holds: the create alone is the look. The name
+        // is known from now on, while other threads create files beside it.
+        if (listing != nullptr && listing->names.emplace(folded, name).second) {
             listing = Used(listing);
+            ++listing->creating;
             std::string dir = listing->dir;
             std::shared_ptr<const DirectoryDescriptor> through = listing->descriptor;
             hold.unlock();
             int descriptor = openat(through->get(), name.c_str(), kNew, 0666);
             int cause = errno;
-            // Taken by another program meanwhile, it stays known; otherwise it is not there.
-            if (descriptor < 0 && cause != EEXIST) {
-                hold.lock();
-                Listing* still = Kept(dir);
-                if (still != nullptr && still->made)
+            hold.lock();
+            Listing* still = Kept(dir);
+            if (still != nullptr && still->descriptor == through) {
+                --still->creating;
+                // Taken by another program meanwhile, it stays known; otherwise it is not there.
+                if (descriptor < 0 && cause != EEXIST)
                     still->names.erase(folded);
+                if (!still->made && still->creating == 0 &&
+                    fstat(through->get(), &still->stamp) != 0)
+                    Forget(still);
             }
             errno = cause;
             return Created(descriptor, error);
