@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "posix/api/file_system.h"
@@ -79,30 +80,56 @@ TEST_F(FileMapping, ARemovedOrMadeNameIsSeenAtOnce) {
     EXPECT_EQ(ReadBytes(app + "/Help/index.htm"), TextBytes("help"));
 }
 
+DWORD CreateNew(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return error;
+}
+
+// Threads creating files at once in a directory the run found: each still meets a name of any
+// case that was there, and once they are done, a change behind the run is seen again.
+TEST_F(FileMapping, FilesCreatedOnSeveralThreadsAtOnceStillMeetEveryName) {
+    WriteBytes(app + "/README.TXT", TextBytes("old"));
+    Put("C:\\app\\first.txt", "1");
+    std::vector<std::thread> threads;
+    std::vector<int> refused(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &refused] {
+            for (int i = 0; i < 200; ++i) {
+                std::string name = "C:\\app\\t" + std::to_string(t) + "-" + std::to_string(i);
+                if (CreateNew(name) != ERROR_SUCCESS)
+                    ++refused[t];
+                if (CreateNew("C:\\app\\readme.txt") != ERROR_FILE_EXISTS)
+                    ++refused[t];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(refused, std::vector<int>(8, 0));
+    EXPECT_EQ(Names().size(), 2u + 8 * 200);
+    ChangeBehindTheRun("LICENSE.TXT");
+    EXPECT_EQ(CreateNew("C:\\app\\license.txt"), DWORD(ERROR_FILE_EXISTS));
+}
+
 // In a directory the run made, a new file costs only its exclusive create, and that create still
 // never goes through a link, nor over an entry of its name in any case, nor outside the directory
 // made when its path comes to lead elsewhere.
 TEST_F(FileMapping, ADirectoryTheRunMadeIsWrittenOnlyWhereItIs) {
     TempDir outside;
     ASSERT_TRUE(CreateDirectoryA("C:\\app\\Made", nullptr));
-    auto create = [](const char* path) {
-        HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
-        return error;
-    };
-    EXPECT_EQ(create("C:\\app\\made\\Trawlix.exe"), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(create("C:\\app\\MADE\\TRAWLIX.EXE"), DWORD(ERROR_FILE_EXISTS));
+    EXPECT_EQ(CreateNew("C:\\app\\made\\Trawlix.exe"), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(CreateNew("C:\\app\\MADE\\TRAWLIX.EXE"), DWORD(ERROR_FILE_EXISTS));
     ASSERT_EQ(symlink((outside.path() + "/planted").c_str(), (app + "/Made/planted").c_str()), 0);
-    EXPECT_EQ(create("C:\\app\\Made\\planted"), DWORD(ERROR_FILE_EXISTS));
+    EXPECT_EQ(CreateNew("C:\\app\\Made\\planted"), DWORD(ERROR_FILE_EXISTS));
     EXPECT_FALSE(std::filesystem::exists(outside.path() + "/planted"));
 
     // The directory moves away and a link to another takes its name.
     ASSERT_EQ(rename((app + "/Made").c_str(), (app + "/Moved").c_str()), 0);
     ASSERT_EQ(symlink(outside.path().c_str(), (app + "/Made").c_str()), 0);
-    create("C:\\app\\Made\\after.txt");
+    CreateNew("C:\\app\\Made\\after.txt");
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
