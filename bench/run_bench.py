@@ -663,7 +663,9 @@ def main():
     parser.add_argument("--before", default=None,
                         help="another build (of the code before a change): its whole run, "
                              "spine and packer are timed in the same rounds")
-    parser.add_argument("--large", action="store_true", help="the 1 GB row of the scaling series")
+    parser.add_argument("--large", action="store_true",
+                        help="the 1 GB row of the scaling series, and beside the three huge "
+                             "files a single member of 1 GiB")
     parser.add_argument("--installs", action="store_true",
                         help="the install rows only (no pack rows)")
     parser.add_argument("--sweep", action="store_true",
@@ -721,6 +723,12 @@ def main():
             huge = os.path.join(work, "huge")
             concatenated_corpus(full, huge, 3, (10 if args.quick else 100) * MIB)
             corpora.append((huge, "huge", "three huge files", "<= 0.60"))
+            if args.large:
+                single = os.path.join(work, "single")
+                size = (100 if args.quick else 1024) * MIB
+                concatenated_corpus(full, single, 1, size)
+                corpora.append((single, "single", f"a single member of {size // MIB} MiB",
+                                "<= 0.60"))
         if "compressed" in only:
             packed = os.path.join(work, "compressed")
             compressed_corpus(packed, (5 if args.quick else 46) * MB, text)
