@@ -95,11 +95,3 @@ int ReplaceHostFile(const std::string& path, const std::function<bool(int descri
     }
     return 0;
 }
-
-void SyncParentDirectory(const std::string& path) {
-    int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
-}

@@ -21,8 +21,5 @@ int ReplaceHostFile(const std::string& path, const std::function<bool(int descri
 // or the machine stopped), so that they never pile up and never keep a folder.
 void RemoveOrphanedTemporaries(const std::string& dir);
 
-// Flushes the directory that holds path, so that a rename in it outlasts a crash of the machine.
-void SyncParentDirectory(const std::string& path);
-
 // Writes size bytes to descriptor, going on after short writes and interruptions.
 bool WriteAll(int descriptor, const void* data, size_t size);

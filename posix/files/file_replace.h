@@ -12,5 +12,6 @@
 
 // Writes size bytes as the file at hostPath, which keeps the permissions and owner of the file it
 // replaces; gives ERROR_SUCCESS or the Windows error, and on failure leaves whatever was at
-// hostPath as it was and no temporary file behind.
+// hostPath as it was and no temporary file behind. The contents replaced are safe from a crash
+// of the machine too: their replacement reaches the disk before it takes their place.
 DWORD ReplaceFileContents(const std::string& hostPath, const void* data, size_t size);
