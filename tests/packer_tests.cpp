@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "common/product_files.h"
 #include "package/extraction/extract.h"
@@ -24,6 +25,7 @@
 #include "tests/support/signing.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/temp_dir.h"
+#include "tools/code_page.h"
 #include "tools/member_compressor.h"
 #include "tools/package_reader.h"
 
@@ -694,6 +696,46 @@ TEST_F(Packer, ExtractNeverWritesOutsideItsDirectory) {
     EXPECT_NE(extract.text.find("not a bare file name; skipped"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir + "/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/target"));
+}
+
+// A thread keeps its converters from one name to the next: a conversion that stopped partway,
+// in the middle of a multi-byte character or with a letter held back for an accent, must leave
+// nothing behind for the name after it.
+TEST(NameCodePage, EachNameConvertsAsIfItCameFirst) {
+    struct Conversion {
+        unsigned codePage;
+        bool decode; // the code page's bytes to UTF-8, else UTF-8 to them
+        std::string input;
+    };
+    auto convert = [](const Conversion& c) {
+        if (c.decode)
+            return DecodeName(c.codePage, c.input.data(), c.input.size());
+        std::string encoded, problem;
+        return EncodeName(c.codePage, c.input, &encoded, &problem) ? encoded : "refused";
+    };
+    const struct {
+        Conversion before;
+        Conversion then;
+        std::string thenGives;
+    } cases[] = {
+        {{1252, false, "Я.txt"}, {1252, false, "ß.txt"}, "\xDF.txt"},
+        {{1252, false, "ß.txt"}, {1251, false, "Я.txt"}, "\xDF.txt"},
+        {{1251, false, "Я.txt"}, {1251, false, "ß.txt"}, "refused"},
+        {{1251, true, "\xDF.txt"}, {1252, true, "\xDF.txt"}, "ß.txt"},
+        {{1252, false, "ß.txt"}, {1252, true, "\xDF.txt"}, "ß.txt"},
+        // Vietnamese holds a letter back in case an accent follows; here an undefined byte does.
+        {{1258, true, "a\x81"}, {1258, true, "b"}, "b"},
+        // An EBCDIC double-byte page shifts out for a kanji and is refused an emoji there.
+        {{930, false, "日😀"}, {930, false, "x"}, "\xB7"},
+    };
+    for (const auto& c : cases) {
+        std::string gives;
+        std::thread([&] {
+            convert(c.before);
+            gives = convert(c.then);
+        }).join();
+        EXPECT_EQ(gives, c.thenGives) << c.before.input << " then " << c.then.input;
+    }
 }
 
 } // namespace

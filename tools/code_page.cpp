@@ -5,6 +5,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <vector>
+
 namespace {
 
 // Decodes the UTF-8 sequence at text[*at], moving *at past it; false when it is not one.
@@ -32,13 +34,51 @@ bool NextCharacter(const std::string& text, size_t* at, char32_t* character) {
     return true;
 }
 
+// iconv_open loads a code page's tables under a lock that the whole process shares: opened
+// afresh for every name, on many threads, the names would wait on one another. So each thread
+// keeps the converters it has opened, one a code page and direction, for as long as it runs.
+class OpenConverters {
+public:
+    OpenConverters() = default;
+    OpenConverters(const OpenConverters&) = delete;
+    OpenConverters& operator=(const OpenConverters&) = delete;
+    ~OpenConverters() {
+        for (const Entry& entry : entries_)
+            if (entry.handle != iconv_t(-1))
+                iconv_close(entry.handle);
+    }
+
+    // The thread's converter between UTF-8 and codePage, or iconv_t(-1) when iconv lacks it.
+    iconv_t Get(unsigned codePage, bool toCodePage) {
+        for (const Entry& entry : entries_)
+            if (entry.codePage == codePage && entry.toCodePage == toCodePage)
+                return entry.handle;
+        std::string charset = "CP" + std::to_string(codePage);
+        iconv_t handle = toCodePage ? iconv_open(charset.c_str(), "UTF-8")
+                                    : iconv_open("UTF-8", charset.c_str());
+        entries_.push_back({codePage, toCodePage, handle});
+        return handle;
+    }
+
+private:
+    struct Entry {
+        unsigned codePage;
+        bool toCodePage;
+        iconv_t handle;
+    };
+    std::vector<Entry> entries_;
+};
+
+thread_local OpenConverters openConverters;
+
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from)
-        : handle_(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter() {
+    // A conversion that stopped at a character it refused leaves the state where it stopped,
+    // so every use starts from the initial state.
+    Converter(unsigned codePage, bool toCodePage)
+        : handle_(openConverters.Get(codePage, toCodePage)) {
         if (ok())
-            iconv_close(handle_);
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -70,9 +110,8 @@ private:
 } // namespace
 
 std::string CodePageCharset(unsigned codePage) {
-    std::string charset = "CP" + std::to_string(codePage);
-    Converter probe(charset, "UTF-8");
-    return probe.ok() ? charset : std::string();
+    Converter probe(codePage, true);
+    return probe.ok() ? "CP" + std::to_string(codePage) : std::string();
 }
 
 bool EncodeName(unsigned codePage, const std::string& text, std::string* encoded,
@@ -84,7 +123,7 @@ bool EncodeName(unsigned codePage, const std::string& text, std::string* encoded
             return false;
         }
     }
-    Converter converter(CodePageCharset(codePage), "UTF-8");
+    Converter converter(codePage, true);
     if (!converter.ok()) {
         *problem = "code page " + std::to_string(codePage) + " is not known to iconv";
         return false;
@@ -105,7 +144,7 @@ bool EncodeName(unsigned codePage, const std::string& text, std::string* encoded
 
 std::string DecodeName(unsigned codePage, const char* bytes, size_t size) {
     std::string text;
-    Converter converter("UTF-8", CodePageCharset(codePage));
+    Converter converter(codePage, false);
     size_t start = 0;
     auto flush = [&](size_t end) {
         const char* in = bytes + start;
