@@ -131,7 +131,8 @@ public:
 private:
     static constexpr size_t kMostPieces = 1024; // the least IOV_MAX a system may have
     static constexpr uint64_t kGatherBytes = 4u << 20;
-    static constexpr uint64_t kWriteBackStep = 16u << 20;
+    // Small enough that the fsync before the rename finds little still to write.
+    static constexpr uint64_t kWriteBackStep = 4u << 20;
     int fd_;
     uint64_t written_;
     uint64_t writtenBack_;
