@@ -17,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -379,33 +380,33 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
     std::vector<SourceCheck> checks = CheckEach(options, threads);
     struct stat output;
     bool outputExists = OutputStatus(options.outputPath, &output);
-    std::set<std::u32string> names;
+    std::unordered_set<std::u32string> names(options.members.size());
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
         const MemberSource& source = options.members[i];
         SourceCheck& check = checks[i];
-        std::string where = source.line.empty() ? "" : source.line + ": ";
+        auto where = [&] { return source.line.empty() ? std::string() : source.line + ": "; };
         if (!check.nameProblem.empty()) {
-            *error = where + "member name \"" + source.name + "\" (" + source.path +
+            *error = where() + "member name \"" + source.name + "\" (" + source.path +
                      "): " + check.nameProblem;
             return false;
         }
         if (!names.insert(std::move(check.folded)).second) {
-            *error = where + "member name \"" + source.name + "\" (" + source.path +
+            *error = where() + "member name \"" + source.name + "\" (" + source.path +
                      ") is given twice; Windows names ignore letter case";
             return false;
         }
         const struct stat& info = check.info;
         if (check.error != 0) {
-            *error = where + "cannot open " + source.path + ": " + strerror(check.error);
+            *error = where() + "cannot open " + source.path + ": " + strerror(check.error);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
-            *error = where + "cannot read " + source.path + ": not a plain file";
+            *error = where() + "cannot read " + source.path + ": not a plain file";
             return false;
         }
         if (outputExists && SameFile(info, output)) {
-            *error = where + OutputName(options.outputPath) + " is the member " + source.path +
+            *error = where() + OutputName(options.outputPath) + " is the member " + source.path +
                      "; writing it would replace that member";
             return false;
         }
@@ -414,7 +415,7 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
         (*members)[i].size = size_t(info.st_size);
         total += uint64_t(info.st_size);
         if (total > kMaxFileSize) {
-            *error = where + "the members up to " + source.path + " already make more than 2 GiB";
+            *error = where() + "the members up to " + source.path + " already make more than 2 GiB";
             return false;
         }
     }
