@@ -69,7 +69,13 @@ struct Member {
     size_t firstJob = 0; // where its pieces start among the pool's jobs
 };
 
-// What one job makes: a block's deflate data, or with --best the member's whole stream.
+// Whether the member's one job makes its whole stream: with --best always, and with zlib for a
+// member of one block, so that a small member is one piece to hand over and write, not three.
+bool WholeStream(const Member& member, bool smallest) {
+    return smallest || BlockCount(member.size) == 1;
+}
+
+// What one job makes: a block's deflate data, or the member's whole stream.
 struct Piece {
     std::vector<unsigned char> bytes;
     unsigned long adler = 1; // of the block's input
@@ -144,11 +150,13 @@ private:
 // Every block of every member is a job on one queue, so that all threads stay busy until the last
 // block whatever the members' sizes. A thread reads its block (and the 32 KiB before it, the
 // block's dictionary) from the member's file and compresses it; the writer takes the pieces in
-// directory order. A thread takes a job only while the jobs from the writer's next one to it
+// directory order. A thread takes jobs only while the jobs from the writer's next one to them
 // come to at most kAheadPerThread blocks per thread, each job counted as its input and
 // kJobOverhead more: memory stays bounded whatever the members' sizes, and thousands of small
-// members may wait for the writer while one large block is compressed. With --best, a job is a
-// whole member, which libdeflate takes at once; the largest go first to keep the tail short.
+// members may wait for the writer while one large block is compressed. Small jobs in a row are
+// claimed and handed over together, up to a block's worth, and the writer takes every piece that
+// is ready at once, so that neither side takes the lock for every small member. With --best, a job
+// is a whole member, which libdeflate takes at once; the largest go first to keep the tail short.
 class Pool {
 public:
     Pool(std::vector<Member>* members, bool smallest, unsigned threads)
@@ -180,9 +188,20 @@ public:
     }
 
     // Takes the job's piece, waiting for it only with wait; false when it is not ready yet or
-    // the run has failed (failed() tells which).
+    // the run has failed (failed() tells which). Called by the writer alone.
     bool Take(size_t job, Piece* piece, bool wait) {
+        if (job >= readyFrom_ && job < readyEnd_ && !failed_) {
+            *piece = std::move(jobs_[job].piece);
+            ++takenHere_;
+            // The threads waiting for room hear of it a part of the room at a time.
+            if (weightBefore_[takenHere_] - weightBefore_[takenTold_] >= aheadBytes_ / 4) {
+                std::lock_guard<std::mutex> hold(lock_);
+                TellTaken();
+            }
+            return true;
+        }
         std::unique_lock<std::mutex> hold(lock_);
+        TellTaken();
         if (wait) {
             awaited_ = job;
             pieceDone_.wait(hold, [&] { return jobs_[job].piece.done || failed_; });
@@ -190,10 +209,14 @@ public:
         }
         if (failed_ || !jobs_[job].piece.done)
             return false;
+        // Pieces done now stay done and no thread touches them again: the writer takes those
+        // that follow without the lock.
+        readyFrom_ = job + 1;
+        for (readyEnd_ = readyFrom_; readyEnd_ < jobs_.size() && jobs_[readyEnd_].piece.done;)
+            ++readyEnd_;
         *piece = std::move(jobs_[job].piece);
-        ++taken_;
-        if (waitingForRoom_ > 0 && HasRoom())
-            room_.notify_one();
+        ++takenHere_;
+        TellTaken();
         return true;
     }
 
@@ -219,6 +242,8 @@ private:
     static constexpr size_t kAheadPerThread = 4;
     // What a waiting piece costs besides its bytes: its records and the allocator's share.
     static constexpr size_t kJobOverhead = 1024;
+    // The most a thread claims at once: a block's worth of small jobs.
+    static constexpr uint64_t kClaimWeight = kBlockSize + kJobOverhead;
     static constexpr size_t kNone = size_t(-1);
 
     // Under lock_: whether the next job may start, or there is none left to start.
@@ -227,41 +252,53 @@ private:
                weightBefore_[next_ + 1] - weightBefore_[taken_] <= aheadBytes_;
     }
 
-    void Compress(size_t index, std::vector<unsigned char>* input) {
-        Job& job = jobs_[index];
+    // Under lock_: what the writer has taken counts as room from now on.
+    void TellTaken() {
+        taken_ = takenHere_;
+        takenTold_ = takenHere_;
+        if (waitingForRoom_ > 0 && HasRoom())
+            room_.notify_one();
+    }
+
+    // The job's piece, or false when it failed (and the pool with it).
+    bool Compress(size_t index, std::vector<unsigned char>* input, Piece* piece) {
+        const Job& job = jobs_[index];
         const Member& member = *job.member;
-        Piece piece;
         std::string problem;
         if (smallest_) {
             input->resize(member.size);
-            if (!ReadRange(member.path, 0, member.size, input->data(), &problem))
-                return Fail(problem);
-            piece.bytes = CompressMemberSmallest(input->data(), member.size);
+            if (!ReadRange(member.path, 0, member.size, input->data(), &problem)) {
+                Fail(problem);
+                return false;
+            }
+            piece->bytes = CompressMemberSmallest(input->data(), member.size);
             std::vector<unsigned char>().swap(*input);
         } else {
             size_t start = job.block * kBlockSize;
             size_t length = std::min(kBlockSize, member.size - start);
             size_t primed = PrimedSize(start);
             input->resize(primed + length);
-            if (!ReadRange(member.path, start - primed, primed + length, input->data(), &problem))
-                return Fail(problem);
+            if (!ReadRange(member.path, start - primed, primed + length, input->data(), &problem)) {
+                Fail(problem);
+                return false;
+            }
             CompressedBlock block = CompressBlockAt(input->data() + primed, length, primed,
                                                     start + length == member.size);
-            piece.bytes = std::move(block.deflate);
-            piece.adler = block.adler;
+            piece->adler = block.adler;
+            if (WholeStream(member, false))
+                piece->bytes = JoinBlocks({std::move(block)}, member.size);
+            else
+                piece->bytes = std::move(block.deflate);
         }
-        piece.crc = crc32_z(0, piece.bytes.data(), piece.bytes.size());
-        piece.done = true;
-        std::lock_guard<std::mutex> hold(lock_);
-        job.piece = std::move(piece);
-        if (index == awaited_)
-            pieceDone_.notify_one();
+        piece->crc = crc32_z(0, piece->bytes.data(), piece->bytes.size());
+        piece->done = true;
+        return true;
     }
 
-    // The next job to compress, once there is room for it; false when none is left or the run
-    // has failed. Any waiting thread may take the job that room was made for, so one is woken
-    // for each, and it wakes the next while room is left.
-    bool Claim(size_t* index) {
+    // The next jobs to compress, [*first, *end), once there is room for them; false when none
+    // is left or the run has failed. Any waiting thread may take the jobs that room was made
+    // for, so one is woken at a time, and it wakes the next while room is left.
+    bool Claim(size_t* first, size_t* end) {
         std::unique_lock<std::mutex> hold(lock_);
         if (!HasRoom()) {
             ++waitingForRoom_;
@@ -273,7 +310,11 @@ private:
             room_.notify_all();
             return false;
         }
-        *index = next_++;
+        *first = next_++;
+        while (next_ < jobs_.size() &&
+               weightBefore_[next_ + 1] - weightBefore_[*first] <= kClaimWeight && HasRoom())
+            ++next_;
+        *end = next_;
         if (waitingForRoom_ > 0 && HasRoom())
             room_.notify_one();
         return true;
@@ -281,14 +322,24 @@ private:
 
     void Work() {
         std::vector<unsigned char> input;
-        for (size_t i; Claim(&i);) {
-            try {
-                Compress(i, &input);
-            } catch (const std::bad_alloc&) {
-                return Fail("not enough memory to compress " + jobs_[i].member->path);
-            } catch (const std::exception& problem) {
-                return Fail(problem.what());
+        std::vector<Piece> pieces;
+        for (size_t first, end; Claim(&first, &end);) {
+            pieces.assign(end - first, Piece());
+            for (size_t i = first; i < end; ++i) {
+                try {
+                    if (!Compress(i, &input, &pieces[i - first]))
+                        return;
+                } catch (const std::bad_alloc&) {
+                    return Fail("not enough memory to compress " + jobs_[i].member->path);
+                } catch (const std::exception& problem) {
+                    return Fail(problem.what());
+                }
             }
+            std::lock_guard<std::mutex> hold(lock_);
+            for (size_t i = first; i < end; ++i)
+                jobs_[i].piece = std::move(pieces[i - first]);
+            if (awaited_ >= first && awaited_ < end)
+                pieceDone_.notify_one();
         }
     }
 
@@ -297,6 +348,12 @@ private:
     std::vector<Job> jobs_;
     std::vector<uint64_t> weightBefore_; // of the jobs before each, and of all at the end
     std::vector<std::thread> threads_;
+    // The writer's own: how many jobs it has taken, how many of them the threads know of, and
+    // a stretch of jobs it knows are done.
+    size_t takenHere_ = 0;
+    size_t takenTold_ = 0;
+    size_t readyFrom_ = 0;
+    size_t readyEnd_ = 0;
     std::mutex lock_;
     // Under lock_ from here on.
     std::condition_variable pieceDone_; // the writer waits for the job it is to write next
@@ -483,10 +540,12 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
     for (size_t i = 0; i < members->size() && written; ++i) {
         const Member& member = (*members)[i];
         uint64_t start = offset;
-        size_t pieces = options.smallest ? 1 : BlockCount(member.size);
-        std::vector<unsigned char> header(kZlibHeader, kZlibHeader + sizeof kZlibHeader);
-        if (!options.smallest)
+        bool whole = WholeStream(member, options.smallest);
+        size_t pieces = whole ? 1 : BlockCount(member.size);
+        if (!whole) {
+            std::vector<unsigned char> header(kZlibHeader, kZlibHeader + sizeof kZlibHeader);
             written = add(header, crc32_z(0, header.data(), header.size()));
+        }
         unsigned long adler = 1;
         for (size_t block = 0; block < pieces && written; ++block) {
             size_t job = member.firstJob + block;
@@ -501,7 +560,7 @@ bool WriteInstaller(int out, const PackOptions& options, const std::vector<unsig
             adler = block == 0 ? piece.adler : adler32_combine(adler, piece.adler, z_off_t(length));
             written = add(std::move(piece.bytes), piece.crc);
         }
-        if (written && !options.smallest) {
+        if (written && !whole) {
             std::vector<unsigned char> trailer(4);
             WriteAdlerTrailer(adler, trailer.data());
             written = add(trailer, crc32_z(0, trailer.data(), trailer.size()));
