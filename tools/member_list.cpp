@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 bool IsFile(const std::string& path) {
@@ -36,10 +38,12 @@ bool ReadToEnd(int descriptor, const std::string& name, std::string* text, std::
 
 } // namespace
 
-MemberSource MemberOf(const std::string& argument) {
+MemberSource MemberOf(std::string argument) {
     size_t equals = argument.find('=');
-    if (equals == std::string::npos || IsFile(argument))
-        return {BaseName(argument), argument, ""};
+    if (equals == std::string::npos || IsFile(argument)) {
+        std::string name = BaseName(argument);
+        return {std::move(name), std::move(argument), ""};
+    }
     return {argument.substr(0, equals), argument.substr(equals + 1), ""};
 }
 
@@ -59,19 +63,21 @@ bool ReadMemberList(const std::string& path, std::vector<MemberSource>* members,
     if (!read)
         return false;
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::string where = name + " line ";
+    members->reserve(members->size() + size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
+        size_t length = end - start;
+        if (length > 0 && text[end - 1] == '\r')
+            --length;
+        std::string line = text.substr(start, length);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty())
             continue;
-        MemberSource member = MemberOf(line);
-        member.line = name + " line " + std::to_string(number);
-        members->push_back(member);
+        members->push_back(MemberOf(std::move(line)));
+        members->back().line = where + std::to_string(number);
     }
     return true;
 }

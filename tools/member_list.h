@@ -8,7 +8,7 @@
 
 // FILE installs under its base name; NAME=PATH installs PATH as NAME, unless the whole argument
 // is a file that exists.
-MemberSource MemberOf(const std::string& argument);
+MemberSource MemberOf(std::string argument);
 
 // Appends the members of the list at path ("-": standard input, and a pipe or FIFO is read to its
 // end); lines may end in CR-LF, and a leading UTF-8 byte-order mark is no part of the first name.
