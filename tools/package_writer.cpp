@@ -17,7 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <zlib.h>
 
@@ -162,6 +162,10 @@ public:
     Pool(std::vector<Member>* members, bool smallest, unsigned threads)
         : smallest_(smallest),
           aheadBytes_(uint64_t(threads) * kAheadPerThread * (kBlockSize + kJobOverhead)) {
+        size_t jobCount = 0;
+        for (const Member& member : *members)
+            jobCount += smallest ? 1 : BlockCount(member.size);
+        jobs_.reserve(jobCount);
         for (Member& member : *members) {
             size_t count = smallest ? 1 : BlockCount(member.size);
             for (size_t i = 0; i < count; ++i)
@@ -371,24 +375,28 @@ struct SourceCheck {
     int error = 0; // of stat, or 0
     struct stat info;
     std::string nameProblem; // why the name can't be a member's, or empty
-    std::string encoded;     // the name in the installer's code page
-    std::u32string folded;   // the name as Windows compares it
+    size_t folded = 0;       // a hash of the name as Windows compares it
 };
 
-// Every member source checked on several threads: thousands of small files would otherwise keep
-// the pool waiting for one thread's stat calls and code page conversions.
-std::vector<SourceCheck> CheckEach(const PackOptions& options, unsigned threads) {
+// Every member source checked, and its member's record filled in, on several threads: thousands
+// of small files would otherwise keep the pool waiting for one thread's stat calls and code page
+// conversions.
+std::vector<SourceCheck> CheckEach(const PackOptions& options, unsigned threads,
+                                   std::vector<Member>* members) {
     const std::vector<MemberSource>& sources = options.members;
     std::vector<SourceCheck> checks(sources.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next++) < sources.size();) {
             SourceCheck& check = checks[i];
+            Member& member = (*members)[i];
             if (stat(sources[i].path.c_str(), &check.info) != 0)
                 check.error = errno;
-            check.nameProblem =
-                MemberNameProblem(sources[i].name, options.codePage, &check.encoded);
-            check.folded = FoldedName(sources[i].name);
+            else
+                member.size = size_t(check.info.st_size);
+            member.path = sources[i].path;
+            check.nameProblem = MemberNameProblem(sources[i].name, options.codePage, &member.name);
+            check.folded = std::hash<std::u32string>()(FoldedName(sources[i].name));
         }
     };
     std::vector<std::thread> helpers;
@@ -434,25 +442,32 @@ std::string OutputOverInput(const PackOptions& options) {
 // that can't be taken.
 bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads,
                  std::vector<Member>* members, std::string* error) {
-    std::vector<SourceCheck> checks = CheckEach(options, threads);
+    std::vector<SourceCheck> checks = CheckEach(options, threads, members);
     struct stat output;
     bool outputExists = OutputStatus(options.outputPath, &output);
-    std::unordered_set<std::u32string> names(options.members.size());
+    // The members before each by their names' hashes; only names of the same hash are compared.
+    std::unordered_multimap<size_t, size_t> names(options.members.size());
     uint64_t total = stubSize;
     for (size_t i = 0; i < options.members.size(); ++i) {
         const MemberSource& source = options.members[i];
-        SourceCheck& check = checks[i];
+        const SourceCheck& check = checks[i];
         auto where = [&] { return source.line.empty() ? std::string() : source.line + ": "; };
         if (!check.nameProblem.empty()) {
             *error = where() + "member name \"" + source.name + "\" (" + source.path +
                      "): " + check.nameProblem;
             return false;
         }
-        if (!names.insert(std::move(check.folded)).second) {
+        auto same = names.equal_range(check.folded);
+        if (std::any_of(same.first, same.second,
+                        [&](const std::pair<const size_t, size_t>& earlier) {
+                            return FoldedName(options.members[earlier.second].name) ==
+                                   FoldedName(source.name);
+                        })) {
             *error = where() + "member name \"" + source.name + "\" (" + source.path +
                      ") is given twice; Windows names ignore letter case";
             return false;
         }
+        names.emplace(check.folded, i);
         const struct stat& info = check.info;
         if (check.error != 0) {
             *error = where() + "cannot open " + source.path + ": " + strerror(check.error);
@@ -467,9 +482,6 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
                      "; writing it would replace that member";
             return false;
         }
-        (*members)[i].name = std::move(check.encoded);
-        (*members)[i].path = source.path;
-        (*members)[i].size = size_t(info.st_size);
         total += uint64_t(info.st_size);
         if (total > kMaxFileSize) {
             *error = where() + "the members up to " + source.path + " already make more than 2 GiB";
