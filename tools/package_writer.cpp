@@ -371,9 +371,13 @@ private:
 };
 
 // What is known of one member source before any is taken: its file's status and its name's.
+// Only what the checks need of its status is kept: for thousands of members the records are
+// many pages that have to be filled in.
 struct SourceCheck {
     int error = 0; // of stat, or 0
-    struct stat info;
+    bool plainFile = false;
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string nameProblem; // why the name can't be a member's, or empty
     size_t folded = 0;       // a hash of the name as Windows compares it
 };
@@ -390,10 +394,15 @@ std::vector<SourceCheck> CheckEach(const PackOptions& options, unsigned threads,
         for (size_t i; (i = next++) < sources.size();) {
             SourceCheck& check = checks[i];
             Member& member = (*members)[i];
-            if (stat(sources[i].path.c_str(), &check.info) != 0)
+            struct stat info;
+            if (stat(sources[i].path.c_str(), &info) != 0) {
                 check.error = errno;
-            else
-                member.size = size_t(check.info.st_size);
+            } else {
+                check.plainFile = S_ISREG(info.st_mode);
+                check.device = info.st_dev;
+                check.inode = info.st_ino;
+                member.size = size_t(info.st_size);
+            }
             member.path = sources[i].path;
             check.nameProblem = MemberNameProblem(sources[i].name, options.codePage, &member.name);
             check.folded = std::hash<std::u32string>()(FoldedName(sources[i].name));
@@ -468,21 +477,20 @@ bool ListMembers(const PackOptions& options, uint64_t stubSize, unsigned threads
             return false;
         }
         names.emplace(check.folded, i);
-        const struct stat& info = check.info;
         if (check.error != 0) {
             *error = where() + "cannot open " + source.path + ": " + strerror(check.error);
             return false;
         }
-        if (!S_ISREG(info.st_mode)) {
+        if (!check.plainFile) {
             *error = where() + "cannot read " + source.path + ": not a plain file";
             return false;
         }
-        if (outputExists && SameFile(info, output)) {
+        if (outputExists && check.device == output.st_dev && check.inode == output.st_ino) {
             *error = where() + OutputName(options.outputPath) + " is the member " + source.path +
                      "; writing it would replace that member";
             return false;
         }
-        total += uint64_t(info.st_size);
+        total += (*members)[i].size;
         if (total > kMaxFileSize) {
             *error = where() + "the members up to " + source.path + " already make more than 2 GiB";
             return false;
