@@ -197,8 +197,11 @@ public:
         if (job >= readyFrom_ && job < readyEnd_ && !failed_) {
             *piece = std::move(jobs_[job].piece);
             ++takenHere_;
-            // The threads waiting for room hear of it a part of the room at a time.
-            if (weightBefore_[takenHere_] - weightBefore_[takenTold_] >= aheadBytes_ / 4) {
+            // While threads wait for room they hear of every piece taken, else of a quarter of
+            // the room at a time; one that starts to wait just after this look hears at the
+            // latest when the writer next takes the lock.
+            if (waitingForRoom_ > 0 ||
+                weightBefore_[takenHere_] - weightBefore_[takenTold_] >= aheadBytes_ / 4) {
                 std::lock_guard<std::mutex> hold(lock_);
                 TellTaken();
             }
@@ -360,12 +363,12 @@ private:
     size_t readyEnd_ = 0;
     std::mutex lock_;
     // Under lock_ from here on.
-    std::condition_variable pieceDone_; // the writer waits for the job it is to write next
-    std::condition_variable room_;      // threads wait for room ahead of the writer
-    size_t next_ = 0;                   // the first job no thread has claimed
-    size_t taken_ = 0;                  // the first job the writer has not taken
-    size_t awaited_ = kNone;            // the job the writer waits for
-    unsigned waitingForRoom_ = 0;
+    std::condition_variable pieceDone_;       // the writer waits for the job it is to write next
+    std::condition_variable room_;            // threads wait for room ahead of the writer
+    size_t next_ = 0;                         // the first job no thread has claimed
+    size_t taken_ = 0;                        // the first job the writer has not taken
+    size_t awaited_ = kNone;                  // the job the writer waits for
+    std::atomic<unsigned> waitingForRoom_{0}; // read outside lock_ as a hint
     std::atomic<bool> failed_{false};
     std::string failure_;
 };
