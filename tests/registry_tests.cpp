@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -142,6 +144,43 @@ TEST(WineRegistryFile, WritesBackEveryByteItDidNotChange) {
     for (const std::string& text : texts)
         EXPECT_EQ(Hive(text).Serialise(), text);
     EXPECT_EQ(Hive(Fixture()).SectionCount(), 10u);
+}
+
+// A hive changed again and again in memory, as a process keeps it between its calls, gives the
+// same text as one read afresh from the file after each change.
+TEST(WineRegistryFile, ChangedInMemoryActsAsReadAfresh) {
+    using Change = std::function<void(WineRegistryFile&)>;
+    const Change changes[] = {
+        [](WineRegistryFile& h) { h.SetString(kUninstallKey, "DisplayName", Sz(u"T"), kTime); },
+        [](WineRegistryFile& h) { h.SetDword(kUninstallKey, "NoModify", 1, kTime); },
+        [](WineRegistryFile& h) { h.SetString(kUninstallKey, "DisplayName", Sz(u"U"), kTime); },
+        [](WineRegistryFile& h) { h.SetString("Software\\Classes\\.chm", "", Sz(u"x"), kTime); },
+        [](WineRegistryFile& h) { h.CreateKey("Zz\\Last", kTime); },
+        [](WineRegistryFile& h) { h.SetString("Zz\\Last", "v", Sz(u"1"), kTime); },
+        [](WineRegistryFile& h) { h.CreateKey("Aa\\First", kTime); },
+        [](WineRegistryFile& h) { h.DeleteKey("Software\\Escapes"); },
+        [](WineRegistryFile& h) { h.DeleteKey(kUninstallKey); },
+        [](WineRegistryFile& h) { h.SetString("System\\Select", "Current", Sz(u"2"), kTime); },
+    };
+    const std::string texts[] = {
+        Fixture(),
+        WineRegistryFile::kEmptyMachineHive,
+        "WINE REGISTRY Version 2",
+        "WINE REGISTRY Version 2\r\n;; comment\r\n\r\n[A\\\\B] 1\r\n\"x\"=\"y\"\r\n",
+        "WINE REGISTRY Version 2\n\n[System\\\\Select] 5\n#time=1\n\"Current\"=dword:1",
+    };
+    for (const std::string& text : texts) {
+        WineRegistryFile kept = Hive(text);
+        std::string written = text;
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE("change " + std::to_string(i) + " of " + text.substr(0, 40));
+            WineRegistryFile afresh = Hive(written);
+            changes[i](kept);
+            changes[i](afresh);
+            written = kept.Serialise();
+            ASSERT_EQ(written, afresh.Serialise());
+        }
+    }
 }
 
 // Deleting the key that was added gives back the file as it was; a key with keys below it stays.
@@ -453,6 +492,151 @@ TEST(RegistryCalls, TwoInstallersAtOnceKeepEachOthersValues) {
         }
     }
     EXPECT_EQ(hive.SectionCount(), 10u + 2 * kRounds + 1);
+}
+
+// A process keeps the hive it last read or wrote; whatever happens to the file between two of its
+// calls (another installer's change, the file replaced or rewritten in place with its size and
+// times kept, removed, made something else) is what the next call reads and changes.
+TEST(RegistryCalls, SeeWhatHappensToTheFileBetweenTwoCalls) {
+    const std::string kBefore = "\"Marker\"=\"befor\"", kAfter = "\"Marker\"=\"after\"";
+    auto marked = [&](const std::string& hive) { return Replace(ReadText(hive), kBefore, kAfter); };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& hive)> between;
+        const char* read; // the marker as the process reads it after the change
+        LONG second;      // what setting the second value gives
+        bool earlierKept; // what the process wrote before, and the keys of the fixture
+    } const cases[] = {
+        {"another installer sets the marker",
+         [](const std::string&) {
+             fflush(nullptr);
+             pid_t other = fork();
+             if (other == 0) {
+                 HKEY key;
+                 _exit(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Other", &key) != 0 ||
+                       RegSetValueExA(key, "Marker", 0, REG_SZ,
+                                      reinterpret_cast<const BYTE*>("after"), 6) != 0);
+             }
+             int status;
+             waitpid(other, &status, 0);
+         },
+         "after", ERROR_SUCCESS, true},
+        {"replaced by a file of the same size and times",
+         [&](const std::string& hive) {
+             struct stat old;
+             stat(hive.c_str(), &old);
+             std::string text = marked(hive);
+             WriteText(hive + ".new", text);
+             const struct timespec times[2] = {old.st_atim, old.st_mtim};
+             utimensat(AT_FDCWD, (hive + ".new").c_str(), times, 0);
+             rename((hive + ".new").c_str(), hive.c_str());
+         },
+         "after", ERROR_SUCCESS, true},
+        {"rewritten in place with its size and times kept",
+         [&](const std::string& hive) {
+             struct stat old;
+             stat(hive.c_str(), &old);
+             std::string text = marked(hive);
+             int fd = open(hive.c_str(), O_WRONLY);
+             ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+             const struct timespec times[2] = {old.st_atim, old.st_mtim};
+             futimens(fd, times);
+             close(fd);
+             EXPECT_EQ(written, ssize_t(text.size()));
+         },
+         "after", ERROR_SUCCESS, true},
+        {"removed", [](const std::string& hive) { unlink(hive.c_str()); }, "not found",
+         ERROR_SUCCESS, false},
+        {"made a file that is not a Wine hive",
+         [](const std::string& hive) { WriteText(hive, "REGEDIT4\n"); }, "damaged", ERROR_BADDB,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMachine machine;
+        fs::create_directories(machine.prefix());
+        const std::string hive = machine.prefix() + "/system.reg";
+        WriteText(hive, Fixture());
+        RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [&] {
+            HKEY other, key;
+            if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Other", &other) != 0 ||
+                RegSetValueExA(other, "Marker", 0, REG_SZ, reinterpret_cast<const BYTE*>("befor"),
+                               6) != 0 ||
+                RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Cache", &key) != 0 ||
+                RegSetValueExA(key, "First", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2) != 0)
+                return -1;
+            c.between(hive);
+            HKEY opened;
+            char marker[16] = "";
+            DWORD size = sizeof marker;
+            LONG open =
+                RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Other", 0, KEY_QUERY_VALUE, &opened);
+            if (open == ERROR_SUCCESS &&
+                RegQueryValueExA(opened, "Marker", nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(marker), &size) != ERROR_SUCCESS)
+                return -2;
+            fprintf(stderr, "read: %s\n",
+                    open == ERROR_SUCCESS          ? marker
+                    : open == ERROR_FILE_NOT_FOUND ? "not found"
+                    : open == ERROR_BADDB          ? "damaged"
+                                                   : "other error");
+            LONG second =
+                RegSetValueExA(key, "Second", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2);
+            fprintf(stderr, "second: %ld\n", long(second));
+            return 0;
+        });
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.messages.find("second: " + std::to_string(c.second) + "\n"),
+                  std::string::npos)
+            << run.messages;
+        EXPECT_NE(run.messages.find(std::string("read: ") + c.read + "\n"), std::string::npos)
+            << run.messages;
+        if (c.second == ERROR_BADDB) {
+            EXPECT_EQ(ReadText(hive), "REGEDIT4\n");
+            continue;
+        }
+        WineRegistryFile after = HiveOf(machine.prefix());
+        std::string value;
+        EXPECT_TRUE(after.GetString("Software\\Cache", "Second", &value) && value == "2");
+        EXPECT_EQ(after.GetString("Software\\Cache", "First", &value), c.earlierKept);
+        EXPECT_EQ(after.HasKey("Software\\Classes\\.chm"), c.earlierKept) << "the fixture's keys";
+        if (c.earlierKept) {
+            EXPECT_TRUE(after.GetString("Software\\Other", "Marker", &value) && value == "after")
+                << value;
+        }
+    }
+}
+
+// A change that could not be written is not written later with the next one: the caller was told
+// it failed.
+TEST(RegistryCalls, NeverWriteAValueWhoseWriteFailed) {
+    TestMachine machine;
+    fs::create_directories(machine.prefix());
+    WriteText(machine.prefix() + "/system.reg", Fixture());
+    RunResult run = RunInChild(TRAWLIX_SAMPLE_INSTALLER, machine.prefix(), [] {
+        HKEY key;
+        auto set = [&](const char* name) {
+            return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+        };
+        if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Cache", &key) != 0 || set("First") != 0)
+            return 1;
+        // A file size limit far below the hive's makes its next write fail.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit, small = {100, 100};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        small.rlim_max = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &small);
+        LONG lost = set("Lost");
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return lost == ERROR_WRITE_FAULT && set("Third") == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    WineRegistryFile hive = HiveOf(machine.prefix());
+    std::string value;
+    EXPECT_TRUE(hive.GetString("Software\\Cache", "First", &value));
+    EXPECT_TRUE(hive.GetString("Software\\Cache", "Third", &value));
+    EXPECT_FALSE(hive.GetString("Software\\Cache", "Lost", &value));
+    EXPECT_EQ(hive.SectionCount(), 11u);
 }
 
 // A server's lock as Wine 8 lays it out when /run/user/<uid> is missing: a directory in the

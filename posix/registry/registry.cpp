@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,6 +32,18 @@ struct OpenKey {
 };
 
 std::set<OpenKey*> openKeys;
+
+// A hive file as this process last read or wrote it, parsed, so that a change costs no parse of a
+// hive of thousands of keys. It stands for the file only while the file holds exactly these
+// bytes: a file changed by anyone else, in any way (replaced, or rewritten in place within one
+// tick of the clock, its size and times as they were), is parsed afresh.
+struct KnownHive {
+    std::string text; // empty when there is none
+    WineRegistryFile hive;
+    std::string next; // where the next text is made, so that its room is made once
+};
+
+std::map<std::string, KnownHive> knownHives; // by the path of the file
 
 // Serialises the read-change-write of one prefix's hive between processes. The hive itself is
 // replaced by rename on every write, so the lock is taken on a file that stays.
@@ -58,26 +71,58 @@ bool ReplaceHive(const std::string& path, const std::string& text) {
     return ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
 }
 
-bool ReadFile(const std::string& path, std::string* text, bool* missing) {
-    *missing = false;
+enum class Read { Same, Other, Missing, Failed };
+
+// Reads the file at path: Same when it holds exactly known, which is compared piece by piece
+// without a copy of the file being made; else Other, with its bytes in *text.
+Read ReadHiveFile(const std::string& path, const std::string& known, std::string* text) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *missing = errno == ENOENT;
-        return *missing;
+    if (fd < 0)
+        return errno == ENOENT ? Read::Missing : Read::Failed;
+    auto failed = [fd] {
+        close(fd);
+        return Read::Failed;
+    };
+    if (!known.empty()) {
+        char buffer[65536];
+        size_t at = 0;
+        bool same = true;
+        ssize_t got;
+        while (same && (got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return failed();
+            same = at + size_t(got) <= known.size() && memcmp(buffer, &known[at], size_t(got)) == 0;
+            at += size_t(got);
+        }
+        if (same && at == known.size()) {
+            close(fd);
+            return Read::Same;
+        }
+        if (lseek(fd, 0, SEEK_SET) != 0)
+            return failed();
     }
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    struct stat info;
+    size_t size = fstat(fd, &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    // Room for the size the file has; a file that grows meanwhile is read on to its end.
+    text->resize(size + 1);
+    size_t have = 0;
+    for (;;) {
+        if (have == text->size())
+            text->resize(have * 2);
+        ssize_t got = read(fd, &(*text)[have], text->size() - have);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            close(fd);
-            return false;
-        }
-        text->append(buffer, size_t(got));
+        if (got < 0)
+            return failed();
+        if (got == 0)
+            break;
+        have += size_t(got);
     }
     close(fd);
-    return true;
+    text->resize(have);
+    return Read::Other;
 }
 
 // The hive's file; when it is a symbolic link, the file it points to, so the link stays.
@@ -91,8 +136,35 @@ std::string HivePath(const std::string& prefix) {
     return path;
 }
 
+// The hive the file at path holds now: the one known when the file is byte for byte as this
+// process last read or wrote it, else the file parsed (a missing one as an empty hive) and known
+// from then on. Null, with the error in *status, when the file can't be read or is no Wine hive.
+WineRegistryFile* CurrentHive(const std::string& path, LONG* status) {
+    KnownHive& known = knownHives[path];
+    std::string text;
+    switch (ReadHiveFile(path, known.text, &text)) {
+    case Read::Same:
+        return &known.hive;
+    case Read::Failed:
+        *status = ERROR_ACCESS_DENIED;
+        return nullptr;
+    case Read::Missing:
+        text = WineRegistryFile::kEmptyMachineHive;
+        break;
+    case Read::Other:
+        break;
+    }
+    if (!known.hive.Parse(text)) {
+        knownHives.erase(path);
+        *status = ERROR_BADDB;
+        return nullptr;
+    }
+    known.text = std::move(text);
+    return &known.hive;
+}
+
 // Applies change to the prefix's hive as it is on disk now, and writes it back when change says
-// it changed something.
+// it changed something (it changes nothing when it says not).
 LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistryFile&)>& change) {
     HiveLock lock(prefix);
     if (!lock.held())
@@ -112,28 +184,33 @@ LONG ChangeHive(const std::string& prefix, const std::function<bool(WineRegistry
         return ERROR_SHARING_VIOLATION;
     }
     std::string path = HivePath(prefix);
-    std::string text;
-    bool missing;
-    if (!ReadFile(path, &text, &missing))
-        return ERROR_ACCESS_DENIED;
-    WineRegistryFile hive;
-    if (!hive.Parse(missing ? WineRegistryFile::kEmptyMachineHive : text)) {
-        fprintf(stderr, "%s is not a Wine registry file; it was left as it is.\n", path.c_str());
-        return ERROR_BADDB;
+    LONG status = ERROR_SUCCESS;
+    WineRegistryFile* hive = CurrentHive(path, &status);
+    if (hive == nullptr) {
+        if (status == ERROR_BADDB)
+            fprintf(stderr, "%s is not a Wine registry file; it was left as it is.\n",
+                    path.c_str());
+        return status;
     }
-    if (change(hive) && !ReplaceHive(path, hive.Serialise()))
+    if (!change(*hive))
+        return ERROR_SUCCESS;
+    KnownHive& known = knownHives[path];
+    hive->Serialise(&known.next);
+    if (!ReplaceHive(path, known.next)) {
+        // The file is as it was, and the hive no longer is.
+        knownHives.erase(path);
         return ERROR_WRITE_FAULT;
+    }
+    known.text.swap(known.next);
     return ERROR_SUCCESS;
 }
 
-// The prefix's hive as it is on disk now, for reading; a missing file is an empty hive.
-LONG ReadHive(const std::string& prefix, WineRegistryFile* hive) {
-    std::string text;
-    bool missing;
-    if (!ReadFile(HivePath(prefix), &text, &missing))
-        return ERROR_ACCESS_DENIED;
-    return hive->Parse(missing ? WineRegistryFile::kEmptyMachineHive : text) ? ERROR_SUCCESS
-                                                                             : ERROR_BADDB;
+// The prefix's hive as it is on disk now, for reading; a missing file is an empty hive. It needs
+// no lock: the file is only ever replaced whole.
+LONG ReadHive(const std::string& prefix, const WineRegistryFile** hive) {
+    LONG status = ERROR_SUCCESS;
+    *hive = CurrentHive(HivePath(prefix), &status);
+    return status;
 }
 
 bool Lookup(HKEY key, std::string* prefix, std::string* path) {
@@ -239,11 +316,11 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result) {
     LONG resolved = ResolveSubkey(key, subKey, &prefix, &path, &sub);
     if (resolved != ERROR_SUCCESS)
         return resolved;
-    WineRegistryFile hive;
+    const WineRegistryFile* hive;
     LONG status = ReadHive(prefix, &hive);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!hive.HasKey(path))
+    if (!hive->HasKey(path))
         return ERROR_FILE_NOT_FOUND;
     OpenKey* open = new OpenKey{prefix, path};
     openKeys.insert(open);
@@ -257,12 +334,12 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* dat
         return ERROR_INVALID_HANDLE;
     if (data != nullptr && size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    WineRegistryFile hive;
+    const WineRegistryFile* hive;
     LONG status = ReadHive(prefix, &hive);
     if (status != ERROR_SUCCESS)
         return status;
     std::string text;
-    if (!hive.GetString(path, AnsiToUtf8(valueName != nullptr ? valueName : ""), &text))
+    if (!hive->GetString(path, AnsiToUtf8(valueName != nullptr ? valueName : ""), &text))
         return ERROR_FILE_NOT_FOUND;
     text = Utf8ToAnsi(text);
     if (type != nullptr)

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <string_view>
+
 #include "posix/files/file_time.h"
 #include "posix/text/case_fold.h"
 #include "posix/text/utf16.h"
@@ -131,16 +133,21 @@ int DigitValue(char c) {
 }
 
 // Reads escaped text from line[*pos] up to the unescaped terminator; *pos ends just past it.
-bool Unescape(const std::string& line, size_t* pos, char terminator, std::u16string* text) {
+bool Unescape(std::string_view line, size_t* pos, char terminator, std::u16string* text) {
     std::string plain;
     auto flush = [&] {
-        *text += Wide(plain);
+        if (!plain.empty())
+            *text += Wide(plain);
         plain.clear();
     };
     size_t i = *pos;
     while (i < line.size() && line[i] != terminator) {
         if (line[i] != '\\' || i + 1 == line.size()) {
-            plain += line[i++];
+            // ASCII goes straight across unless it follows bytes still to be decoded.
+            if (plain.empty() && (unsigned char)line[i] < 0x80)
+                *text += char16_t(line[i++]);
+            else
+                plain += line[i++];
             continue;
         }
         flush();
@@ -164,6 +171,8 @@ bool Unescape(const std::string& line, size_t* pos, char terminator, std::u16str
                  ++digits)
                 value = value * 8 + unsigned(line[i++] - '0');
             *text += char16_t(value);
+        } else if ((unsigned char)c < 0x80) {
+            *text += char16_t(c);
         } else {
             plain += c;
         }
@@ -176,7 +185,7 @@ bool Unescape(const std::string& line, size_t* pos, char terminator, std::u16str
 }
 
 // Where the escaped key path of a section header ends (its closing bracket), or npos.
-bool ParseHeader(const std::string& line, std::vector<std::u16string>* path, size_t* close) {
+bool ParseHeader(std::string_view line, std::vector<std::u16string>* path, size_t* close) {
     if (line.empty() || line[0] != '[')
         return false;
     size_t pos = 1;
@@ -228,6 +237,17 @@ size_t ValueEnd(const std::vector<std::string>& lines, size_t first) {
     return last;
 }
 
+// The lines of text[begin, end), each ending in a line end that is not kept.
+std::vector<std::string> SplitLines(const std::string& text, size_t begin, size_t end) {
+    std::vector<std::string> lines;
+    while (begin < end) {
+        size_t stop = text.find('\n', begin);
+        lines.emplace_back(text, begin, stop - begin);
+        begin = stop + 1;
+    }
+    return lines;
+}
+
 std::string StringData(const std::u16string& data) {
     if (!data.empty() && data.back() == u'\0')
         return "\"" + Escape(data.substr(0, data.size() - 1), "\"") + "\"";
@@ -247,55 +267,72 @@ const char* const WineRegistryFile::kEmptyMachineHive =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n";
 
 bool WineRegistryFile::Parse(const std::string& text) {
-    preamble_.clear();
+    preamble_ = Section();
     sections_.clear();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    text_ = text;
     endsWithNewline_ = text.empty() || text.back() == '\n';
-    if (lines.empty())
+    if (text.empty())
         return false;
-    std::string first = lines[0];
-    if (!first.empty() && first.back() == '\r')
-        first.pop_back();
-    if (first != kSignature)
+    if (!endsWithNewline_)
+        text_ += '\n';
+    size_t firstEnd = text_.find('\n');
+    size_t firstLength = firstEnd > 0 && text_[firstEnd - 1] == '\r' ? firstEnd - 1 : firstEnd;
+    if (text_.compare(0, firstLength, kSignature) != 0 || firstLength != strlen(kSignature))
         return false;
-    for (std::string& line : lines) {
+    for (size_t start = 0; start < text_.size();) {
+        size_t end = text_.find('\n', start) + 1;
         Section section;
         size_t close;
-        if (ParseHeader(line, &section.path, &close)) {
-            section.lines.push_back(std::move(line));
+        if (text_[start] == '[' &&
+            ParseHeader(std::string_view(text_).substr(start, end - 1 - start), &section.path,
+                        &close)) {
+            (sections_.empty() ? preamble_ : sections_.back()).end = start;
+            section.begin = start;
             sections_.push_back(std::move(section));
-        } else {
-            (sections_.empty() ? preamble_ : sections_.back().lines).push_back(std::move(line));
         }
+        start = end;
     }
+    (sections_.empty() ? preamble_ : sections_.back()).end = text_.size();
     return true;
 }
 
 std::string WineRegistryFile::Serialise() const {
     std::string out;
-    bool first = true;
-    auto add = [&](const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            if (!first)
-                out += '\n';
+    Serialise(&out);
+    return out;
+}
+
+void WineRegistryFile::Serialise(std::string* text) const {
+    std::string& out = *text;
+    out.clear();
+    out.reserve(text_.size() + 4096);
+    auto add = [&](const Section& section) {
+        if (!section.owned) {
+            out.append(text_, section.begin, section.end - section.begin);
+            return;
+        }
+        for (const std::string& line : section.lines) {
             out += line;
-            first = false;
+            out += '\n';
         }
     };
     add(preamble_);
     for (const Section& section : sections_)
-        add(section.lines);
-    if (endsWithNewline_ && !first)
-        out += '\n';
-    return out;
+        add(section);
+    if (!endsWithNewline_ && !out.empty())
+        out.pop_back();
+}
+
+std::vector<std::string> WineRegistryFile::LinesOf(const Section& section) const {
+    return section.owned ? section.lines : SplitLines(text_, section.begin, section.end);
+}
+
+std::vector<std::string>& WineRegistryFile::Own(Section& section) {
+    if (!section.owned) {
+        section.lines = SplitLines(text_, section.begin, section.end);
+        section.owned = true;
+    }
+    return section.lines;
 }
 
 WineRegistryFile::Section* WineRegistryFile::Find(const std::vector<std::u16string>& path) {
@@ -330,6 +367,7 @@ WineRegistryFile::Section& WineRegistryFile::Insert(const std::vector<std::u16st
                                                     uint64_t fileTime) {
     Section section;
     section.path = Spelled(path);
+    section.owned = true;
     section.lines.push_back("[" + EscapeKeyPath(section.path) + "] " + Seconds(fileTime));
     section.lines.push_back(TimeLine(fileTime));
     size_t at = 0;
@@ -338,7 +376,7 @@ WineRegistryFile::Section& WineRegistryFile::Insert(const std::vector<std::u16st
     if (at < sections_.size()) {
         section.lines.push_back("");
     } else {
-        std::vector<std::string>& before = sections_.empty() ? preamble_ : sections_.back().lines;
+        std::vector<std::string>& before = Own(sections_.empty() ? preamble_ : sections_.back());
         if (before.empty() || !before.back().empty())
             before.push_back("");
         endsWithNewline_ = true;
@@ -380,7 +418,7 @@ void WineRegistryFile::SetValue(const std::string& path, const std::string& name
     std::vector<std::u16string> components = SplitPath(path);
     Section* found = Find(components);
     Section& section = found != nullptr ? *found : Insert(components, fileTime);
-    std::vector<std::string>& lines = section.lines;
+    std::vector<std::string>& lines = Own(section);
 
     size_t close;
     std::vector<std::u16string> ignored;
@@ -427,7 +465,7 @@ bool WineRegistryFile::GetRawValue(const std::string& path, const std::string& n
     if (section == nullptr)
         return false;
     std::u16string wanted = Wide(name);
-    const std::vector<std::string>& lines = section->lines;
+    const std::vector<std::string> lines = LinesOf(*section);
     for (size_t i = 1; i < lines.size(); ++i) {
         std::u16string valueName;
         size_t dataAt;
@@ -457,6 +495,7 @@ bool WineRegistryFile::GetString(const std::string& path, const std::string& nam
     *text = Narrow(data);
     return true;
 }
+
 WineRegistryFile::Removal WineRegistryFile::DeleteKey(const std::string& path) {
     std::vector<std::u16string> components = SplitPath(path);
     if (components.empty() || !HasKey(path))

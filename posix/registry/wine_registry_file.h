@@ -26,6 +26,8 @@ public:
     // False when text does not begin with Wine's registry header; nothing else is refused.
     bool Parse(const std::string& text);
     std::string Serialise() const;
+    // The same text in *text, whose room is used again.
+    void Serialise(std::string* text) const;
 
     // Key paths are components joined by backslashes; empty components are ignored, so "" is the
     // hive's root key. A key exists when it has a section or any key below it does.
@@ -52,9 +54,13 @@ public:
     size_t SectionCount() const { return sections_.size(); }
 
 private:
+    // Until it is changed a section is the span of the parsed text it was read from, so that a
+    // hive of thousands of keys is read and written again without a string for each line.
     struct Section {
         std::vector<std::u16string> path;
-        std::vector<std::string> lines; // the header first, then every line up to the next one
+        size_t begin = 0, end = 0; // every line up to the next header, with their line ends
+        bool owned = false;
+        std::vector<std::string> lines; // once owned: the header first, then the other lines
     };
 
     // Creates or replaces the value, data as the file spells it after the "=".
@@ -64,8 +70,11 @@ private:
     const Section* Find(const std::vector<std::u16string>& path) const;
     std::vector<std::u16string> Spelled(const std::vector<std::u16string>& path) const;
     Section& Insert(const std::vector<std::u16string>& path, uint64_t fileTime);
+    std::vector<std::string> LinesOf(const Section& section) const;
+    std::vector<std::string>& Own(Section& section);
 
-    std::vector<std::string> preamble_;
+    std::string text_; // as parsed, with a line end added to a last line that had none
+    Section preamble_; // the lines before the first header; its path is empty
     std::vector<Section> sections_;
     bool endsWithNewline_ = true;
 };
