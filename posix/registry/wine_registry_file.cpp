@@ -4,6 +4,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "posix/files/file_time.h"
@@ -66,13 +67,14 @@ bool StartsWithPath(const std::vector<std::u16string>& path,
 
 std::vector<std::u16string> SplitPath(const std::u16string& path) {
     std::vector<std::u16string> components;
+    components.reserve(size_t(std::count(path.begin(), path.end(), u'\\')) + 1);
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(u'\\', start);
         if (end == std::u16string::npos)
             end = path.size();
         if (end > start)
-            components.push_back(path.substr(start, end - start));
+            components.emplace_back(path, start, end - start);
         start = end + 1;
     }
     return components;
@@ -141,6 +143,7 @@ bool Unescape(std::string_view line, size_t* pos, char terminator, std::u16strin
         plain.clear();
     };
     size_t i = *pos;
+    text->reserve(text->size() + line.size() - i);
     while (i < line.size() && line[i] != terminator) {
         if (line[i] != '\\' || i + 1 == line.size()) {
             // ASCII goes straight across unless it follows bytes still to be decoded.
