@@ -1,6 +1,6 @@
 // Reads one input as a registry hive. A hive that parses must serialise to exactly its own bytes,
-// and a value set in it must read back after a second round through the text, with every other
-// key still there.
+// a value set in it must read back after a second round through the text, with every other key
+// still there, and the hive changed in memory must go on as the one read back.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -37,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     std::string read;
     if (!again.GetString(path, "Fuzzed", &read))
+        abort();
+
+    // A hive kept in memory after a change, as a process keeps it between calls, takes the next
+    // change as the same hive read again from its text does.
+    hive.SetString(path, "Again", stored, 0x01d0000000000001ULL);
+    again.SetString(path, "Again", stored, 0x01d0000000000001ULL);
+    if (hive.Serialise() != again.Serialise())
         abort();
     return 0;
 }
