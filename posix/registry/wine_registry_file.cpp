@@ -309,11 +309,22 @@ void WineRegistryFile::Serialise(std::string* text) const {
     std::string& out = *text;
     out.clear();
     out.reserve(text_.size() + 4096);
+    // Sections that follow each other unchanged in the text go out in one piece.
+    size_t runBegin = 0, runEnd = 0;
+    auto flush = [&] {
+        out.append(text_, runBegin, runEnd - runBegin);
+        runBegin = runEnd;
+    };
     auto add = [&](const Section& section) {
         if (!section.owned) {
-            out.append(text_, section.begin, section.end - section.begin);
+            if (section.begin != runEnd) {
+                flush();
+                runBegin = section.begin;
+            }
+            runEnd = section.end;
             return;
         }
+        flush();
         for (const std::string& line : section.lines) {
             out += line;
             out += '\n';
@@ -322,6 +333,7 @@ void WineRegistryFile::Serialise(std::string* text) const {
     add(preamble_);
     for (const Section& section : sections_)
         add(section);
+    flush();
     if (!endsWithNewline_ && !out.empty())
         out.pop_back();
 }
