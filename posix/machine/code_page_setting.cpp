@@ -16,10 +16,12 @@ bool StartsWith(const std::string& line, const char* start) {
     return strncasecmp(line.c_str(), start, strlen(start)) == 0;
 }
 
+// A real prefix's hive runs to megabytes, read here a character at a time: the stream is this
+// thread's alone, so it takes no lock for each.
 bool ReadLine(FILE* file, std::string* line) {
     line->clear();
     int c;
-    while ((c = getc(file)) != EOF && c != '\n')
+    while ((c = getc_unlocked(file)) != EOF && c != '\n')
         line->push_back(char(c));
     return c != EOF || !line->empty();
 }
