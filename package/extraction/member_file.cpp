@@ -85,29 +85,6 @@ bool WriteAndClose(HANDLE output, const unsigned char* data, uint32_t length) {
 
 } // namespace
 
-MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
-                                 uint32_t length) {
-    PathBuffer temporary = "";
-    HANDLE output = CreateNewFile(outputPath);
-    if (output == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_EXISTS || !MayReplace(outputPath))
-            return MemberFileResult::kNotCreated;
-        output = CreateFileBeside(outputPath, temporary);
-        if (output == INVALID_HANDLE_VALUE)
-            return MemberFileResult::kNotCreated;
-    }
-    if (!WriteAndClose(output, data, length)) {
-        if (temporary[0] != '\0')
-            DeleteFileA(temporary);
-        return MemberFileResult::kNotWritten;
-    }
-    if (temporary[0] != '\0' && !MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return MemberFileResult::kNotCreated;
-    }
-    return MemberFileResult::kWritten;
-}
-
 bool WriteNewMemberFile(const char* outputPath, const unsigned char* data, uint32_t length,
                         MemberFileResult* result) {
     HANDLE output = CreateNewFile(outputPath);
@@ -116,6 +93,28 @@ bool WriteNewMemberFile(const char* outputPath, const unsigned char* data, uint3
     *result = WriteAndClose(output, data, length) ? MemberFileResult::kWritten
                                                   : MemberFileResult::kNotWritten;
     return true;
+}
+
+MemberFileResult WriteMemberFile(const char* outputPath, const unsigned char* data,
+                                 uint32_t length) {
+    MemberFileResult result;
+    if (WriteNewMemberFile(outputPath, data, length, &result))
+        return result;
+    if (GetLastError() != ERROR_FILE_EXISTS || !MayReplace(outputPath))
+        return MemberFileResult::kNotCreated;
+    PathBuffer temporary = "";
+    HANDLE output = CreateFileBeside(outputPath, temporary);
+    if (output == INVALID_HANDLE_VALUE)
+        return MemberFileResult::kNotCreated;
+    if (!WriteAndClose(output, data, length)) {
+        DeleteFileA(temporary);
+        return MemberFileResult::kNotWritten;
+    }
+    if (!MoveFileExA(temporary, outputPath, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary);
+        return MemberFileResult::kNotCreated;
+    }
+    return MemberFileResult::kWritten;
 }
 
 void RemoveNewMemberFile(const char* outputPath) {
