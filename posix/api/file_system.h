@@ -24,8 +24,9 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 // Opens a file in the three ways the installer asks for; anything else gives ERROR_NOT_SUPPORTED.
 // GENERIC_READ with OPEN_EXISTING opens a plain file (a link to one is followed) for reading,
 // to be mapped; a directory or anything else gives ERROR_ACCESS_DENIED. For writing: CREATE_NEW
-// makes a new file and fails with ERROR_FILE_EXISTS when the name is taken, by a link too: a link
-// is never followed. OPEN_EXISTING with FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without
+// (GENERIC_WRITE, or with GENERIC_READ too for a file to be mapped for writing) makes a new file
+// and fails with ERROR_FILE_EXISTS when the name is taken, by a link too: a link is never
+// followed. OPEN_EXISTING with FILE_FLAG_OPEN_REPARSE_POINT opens a plain file without
 // emptying it, or a link itself (its handle takes no writes); anything else of that name, a
 // directory or a FIFO, gives ERROR_ACCESS_DENIED without being opened. No access with
 // OPEN_EXISTING and FILE_FLAG_BACKUP_SEMANTICS opens a file or a directory (links followed) only
@@ -47,6 +48,17 @@ DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 // Writes the bytes whole unless the disk refuses them; overlapped must be null.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
                LPDWORD numberOfBytesWritten, LPOVERLAPPED overlapped);
+
+#define FILE_BEGIN 0
+// Moves the file pointer to distanceToMove from the start (FILE_BEGIN only); *newFilePointer,
+// unless it is null, gets where it is then.
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer,
+                      DWORD moveMethod);
+// Ends the file at its file pointer. A file made longer reads as zeros in its new bytes and, as
+// on Windows, has their room taken on the disk at once, so that nothing written into them later
+// can find the disk full: ERROR_DISK_FULL, the length as it was, when it has not that room, and
+// ERROR_NOT_SUPPORTED on a file system that can't set room aside.
+BOOL SetEndOfFile(HANDLE file);
 
 // The full path Windows makes of fileName: a relative path against the current directory, a
 // drive-relative one ("C:dir") against that drive's (the current directory when it is on that

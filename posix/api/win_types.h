@@ -96,6 +96,7 @@ typedef HKEY* PHKEY;
 #define ERROR_LOCK_VIOLATION 33L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_DISK_FULL 112L
+#define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_FILE_INVALID 1006L
@@ -124,6 +125,14 @@ typedef union _ULARGE_INTEGER {
     } u;
     uint64_t QuadPart;
 } ULARGE_INTEGER, *PULARGE_INTEGER;
+
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    int64_t QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
 
 typedef struct _RECT {
     LONG left;

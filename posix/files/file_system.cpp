@@ -161,7 +161,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
     bool forReading = desiredAccess == GENERIC_READ && creationDisposition == OPEN_EXISTING &&
                       (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) == 0;
-    bool createNew = desiredAccess == GENERIC_WRITE && creationDisposition == CREATE_NEW;
+    bool createNew =
+        (desiredAccess == GENERIC_WRITE || desiredAccess == (GENERIC_READ | GENERIC_WRITE)) &&
+        creationDisposition == CREATE_NEW;
     bool openExisting = desiredAccess == GENERIC_WRITE && creationDisposition == OPEN_EXISTING &&
                         (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
     bool toAskAbout = desiredAccess == 0 && creationDisposition == OPEN_EXISTING &&
@@ -172,7 +174,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     }
     if (createNew) {
         DWORD error = ERROR_SUCCESS;
-        int descriptor = CreateNewWindowsFile(fileName, &error);
+        int descriptor =
+            CreateNewWindowsFile(fileName, (desiredAccess & GENERIC_READ) != 0, &error);
         if (descriptor < 0) {
             SetLastError(error);
             return INVALID_HANDLE_VALUE;
@@ -245,6 +248,56 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite,
     if (numberOfBytesWritten != nullptr)
         *numberOfBytesWritten = done;
     return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer,
+                      DWORD moveMethod) {
+    FileHandle* handle = FileHandleOf(file);
+    if (handle == nullptr || handle->descriptor() < 0 || moveMethod != FILE_BEGIN) {
+        SetLastError(moveMethod != FILE_BEGIN ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (distanceToMove.QuadPart < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return FALSE;
+    }
+    off_t at = lseek(handle->descriptor(), off_t(distanceToMove.QuadPart), SEEK_SET);
+    if (at < 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return FALSE;
+    }
+    if (newFilePointer != nullptr)
+        newFilePointer->QuadPart = at;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    FileHandle* handle = FileHandleOf(file);
+    if (handle == nullptr || handle->descriptor() < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    int descriptor = handle->descriptor();
+    struct stat info;
+    off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end < 0 || fstat(descriptor, &info) != 0) {
+        SetLastError(WindowsErrorOf(errno));
+        return FALSE;
+    }
+    if (end <= info.st_size) {
+        if (ftruncate(descriptor, end) == 0)
+            return TRUE;
+        SetLastError(WindowsErrorOf(errno));
+        return FALSE;
+    }
+    if (fallocate(descriptor, 0, info.st_size, end - info.st_size) == 0)
+        return TRUE;
+    int failure = errno;
+    // Whatever part of the room was had goes back.
+    if (ftruncate(descriptor, info.st_size) != 0)
+        failure = errno;
+    SetLastError(failure == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : WindowsErrorOf(failure));
+    return FALSE;
 }
 
 FILE* OpenStream(const char* path, const char* mode) {

@@ -17,14 +17,19 @@ void (*mappingNoted)(KernelObject* mapping, bool open) = nullptr;
 namespace {
 
 // munmap needs a view's length, which UnmapViewOfFile is not given.
+struct View {
+    size_t size;
+    bool writable;
+};
 std::mutex viewsLock;
-std::map<const void*, size_t> views;
+std::map<const void*, View> views;
 
 // A mapping keeps its own descriptor, so the file stays open after CloseHandle of the file, as
 // on Windows.
 class FileMapping : public KernelObject {
 public:
-    FileMapping(int descriptor, size_t size) : descriptor_(descriptor), size_(size) {
+    FileMapping(int descriptor, size_t size, bool writable)
+        : descriptor_(descriptor), size_(size), writable_(writable) {
         if (mappingNoted != nullptr)
             mappingNoted(this, true);
     }
@@ -34,6 +39,7 @@ public:
     }
     int descriptor() const { return descriptor_; }
     size_t size() const { return size_; }
+    bool writable() const { return writable_; }
     unsigned long Close() override {
         return close(descriptor_) == 0 ? ERROR_SUCCESS : WindowsErrorOf(errno);
     }
@@ -41,6 +47,7 @@ public:
 private:
     int descriptor_;
     size_t size_;
+    bool writable_;
 };
 
 // Windows' allocation granularity, where every view starts.
@@ -55,9 +62,14 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (attributes != nullptr || protect != PAGE_READONLY || maximumSizeHigh != 0 ||
-        maximumSizeLow != 0 || name != nullptr) {
+    if (attributes != nullptr || (protect != PAGE_READONLY && protect != PAGE_READWRITE) ||
+        maximumSizeHigh != 0 || maximumSizeLow != 0 || name != nullptr) {
         SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    bool writable = protect == PAGE_READWRITE;
+    if (writable && (fcntl(handle->descriptor(), F_GETFL) & O_ACCMODE) != O_RDWR) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     struct stat info;
@@ -74,7 +86,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
         SetLastError(WindowsErrorOf(errno));
         return nullptr;
     }
-    return static_cast<KernelObject*>(new FileMapping(descriptor, size_t(info.st_size)));
+    return static_cast<KernelObject*>(new FileMapping(descriptor, size_t(info.st_size), writable));
 }
 
 LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHigh,
@@ -87,8 +99,13 @@ LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHi
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (desiredAccess != FILE_MAP_READ) {
+    if (desiredAccess != FILE_MAP_READ && desiredAccess != FILE_MAP_WRITE) {
         SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    bool writable = desiredAccess == FILE_MAP_WRITE;
+    if (writable && !mapping->writable()) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     uint64_t offset = uint64_t(fileOffsetHigh) << 32 | fileOffsetLow;
@@ -104,13 +121,14 @@ LPVOID MapViewOfFile(HANDLE fileMapping, DWORD desiredAccess, DWORD fileOffsetHi
     }
     if (size == 0)
         size = size_t(mapping->size() - offset);
-    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapping->descriptor(), off_t(offset));
+    void* view = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                      writable ? MAP_SHARED : MAP_PRIVATE, mapping->descriptor(), off_t(offset));
     if (view == MAP_FAILED) {
         SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : WindowsErrorOf(errno));
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(viewsLock);
-    views[view] = size;
+    views[view] = View{size, writable};
     return view;
 }
 
@@ -123,7 +141,7 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress) {
             SetLastError(ERROR_INVALID_ADDRESS);
             return FALSE;
         }
-        size = view->second;
+        size = view->second.size;
         views.erase(view);
     }
     munmap(const_cast<void*>(baseAddress), size);
@@ -141,7 +159,8 @@ BOOL VirtualUnlock(LPVOID address, SIZE_T size) {
     if (size > 0 && view != views.begin()) {
         --view;
         uintptr_t start = uintptr_t(view->first);
-        if (from >= start && to <= start + ((view->second + page - 1) & ~(page - 1)))
+        if (!view->second.writable && from >= start &&
+            to <= start + ((view->second.size + page - 1) & ~(page - 1)))
             madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     }
     SetLastError(ERROR_NOT_LOCKED);

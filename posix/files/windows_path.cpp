@@ -326,8 +326,8 @@ bool MapUtf8WindowsPath(const std::string& text, std::string* hostPath, DWORD* e
     return true;
 }
 
-int CreateNewWindowsFile(const char* path, DWORD* error) {
-    constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+int CreateNewWindowsFile(const char* path, bool readable, DWORD* error) {
+    const int kNew = (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     std::unique_lock<std::recursive_mutex> hold(mappingLock);
     std::string base;
     std::string host;

@@ -26,9 +26,10 @@ bool MapUtf8WindowsPath(const std::string& path, std::string* hostPath, DWORD* e
 void NoteEntryChanged(const std::string& hostPath, bool present);
 
 // Creates the file path names (in the ANSI code page) as a new file, never through a link and
-// never over an entry that exists; gives its descriptor, or -1 and the Windows error
-// (ERROR_FILE_EXISTS for an entry of that name, or one of MapWindowsPath's).
-int CreateNewWindowsFile(const char* path, DWORD* error);
+// never over an entry that exists, open for writing (and for reading too with readable); gives
+// its descriptor, or -1 and the Windows error (ERROR_FILE_EXISTS for an entry of that name, or
+// one of MapWindowsPath's).
+int CreateNewWindowsFile(const char* path, bool readable, DWORD* error);
 
 // Tells the mapping that this process has just made the directory hostPath: it is read once, and
 // what this process then creates there is not looked for again (windows_path.cpp says what that
