@@ -13,6 +13,7 @@
 
 #include "package/extraction/chunked_inflation.h"
 #include "package/format/member_inflation.h"
+#include "tests/support/placed_pieces.h"
 
 namespace {
 
@@ -35,24 +36,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* stream = data + 5;
     uint32_t streamLength = uint32_t(size - 5);
 
-    Bytes pieces;
+    PlacedPieces pieces;
     uint32_t crc = 0;
     PiecesResult split =
-        InflateInPieces(stream, streamLength, length, pieceBytes, Collect, &pieces, &crc);
+        InflateInPieces(stream, streamLength, length, pieceBytes, pieces.Output(), &crc);
     Bytes inOrder;
     Bytes piece(64 << 10);
     InflateResult result =
         InflateExactly(stream, streamLength, length, piece.data(), piece.size(), Collect, &inOrder);
 
-    if (pieces.size() > length)
-        abort(); // more than the length reached the sink
-    if (split == PiecesResult::kNotSplit && !pieces.empty())
-        abort(); // a split not tried gave bytes
+    if (pieces.stray)
+        abort(); // a write past the length, before the size, or over bytes written
+    if (split == PiecesResult::kNotSplit && pieces.sized)
+        abort(); // a split not tried was given the output
     if (split == PiecesResult::kExact &&
-        (result.verdict != InflateVerdict::kExact || pieces != inOrder))
+        (result.verdict != InflateVerdict::kExact || !pieces.Whole() || pieces.bytes != inOrder))
         abort(); // accepted in pieces what in order refuses, or other bytes
     if (split == PiecesResult::kExact &&
-        crc != uint32_t(crc32(0, pieces.data(), uInt(pieces.size()))))
+        crc != uint32_t(crc32(0, inOrder.data(), uInt(inOrder.size()))))
         abort(); // the helpers' CRC-32 is not the bytes'
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "package/extraction/chunked_inflation.h"
 #include "package/format/member_inflation.h"
+#include "tests/support/placed_pieces.h"
 #include "tests/support/sample_bytes.h"
 #include "tests/support/split_stream.h"
 
@@ -114,21 +115,22 @@ TEST_P(Pieces, GiveWhatInflatingInOrderGives) {
     const Case& c = GetParam();
     Inflated inOrder = InOrder(c.stream, c.length);
     EXPECT_EQ(inOrder.verdict, c.inOrder);
-    Bytes pieces;
+    PlacedPieces pieces;
     uint32_t crc = 0;
     PiecesResult split = InflateInPieces(c.stream.data(), uint32_t(c.stream.size()), c.length,
-                                         kPiece, Collect, &pieces, &crc);
+                                         kPiece, pieces.Output(), &crc);
     EXPECT_EQ(int(split), int(c.split));
     if (split == PiecesResult::kExact) {
         EXPECT_EQ(inOrder.verdict, InflateVerdict::kExact);
-        EXPECT_TRUE(pieces == inOrder.bytes) << "the pieces gave other bytes";
-        EXPECT_EQ(crc, uint32_t(crc32(0, pieces.data(), uInt(pieces.size()))));
+        EXPECT_TRUE(pieces.Whole());
+        EXPECT_TRUE(pieces.bytes == inOrder.bytes) << "the pieces gave other bytes";
+        EXPECT_EQ(crc, uint32_t(crc32(0, inOrder.bytes.data(), uInt(inOrder.bytes.size()))));
     }
     if (split == PiecesResult::kNotSplit) {
-        EXPECT_TRUE(pieces.empty());
+        EXPECT_FALSE(pieces.sized);
     }
-    // Whatever the pieces got to, no more than the length went to the sink.
-    EXPECT_LE(pieces.size(), c.length);
+    // Whatever the pieces got to, they wrote only within the length, each byte once.
+    EXPECT_FALSE(pieces.stray);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Pieces, ::testing::ValuesIn(Cases()),
@@ -145,24 +147,34 @@ INSTANTIATE_TEST_SUITE_P(Table, Pieces, ::testing::ValuesIn(Cases()),
 TEST(PiecesLargerThanTheirBuffer, StillComeOutWholeAndInOrder) {
     Bytes words = Words(16 * kPiece, 4);
     Bytes stream = FlushedStream(words, 4 * kPiece, Z_FULL_FLUSH);
-    Bytes pieces;
+    PlacedPieces pieces;
     EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
-                                  kPiece, Collect, &pieces, nullptr)),
+                                  kPiece, pieces.Output(), nullptr)),
               int(PiecesResult::kExact));
-    EXPECT_TRUE(pieces == words);
+    EXPECT_TRUE(pieces.Whole());
+    EXPECT_FALSE(pieces.stray);
+    EXPECT_TRUE(pieces.bytes == words);
 }
 
-// The sink refusing a piece ends the split as a failure, which inflating in order then reports.
-TEST(PiecesRefused, EndTheSplitAsAFailure) {
+// An output that can't be sized leaves the member to inflate in order with nothing written; one
+// that refuses a write ends the split as a failure, which inflating in order then reports.
+TEST(PiecesRefused, LeaveTheMemberToInflateInOrder) {
     Bytes words = Words(8 * kPiece, 5);
     Bytes stream = FlushedStream(words, kPiece, Z_FULL_FLUSH);
-    auto refuse = [](void*, const unsigned char*, size_t) { return false; };
+    PlacedPieces unsized;
+    unsized.refuseSize = true;
     EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
-                                  kPiece, refuse, nullptr, nullptr)),
+                                  kPiece, unsized.Output(), nullptr)),
+              int(PiecesResult::kNotSplit));
+    EXPECT_FALSE(unsized.stray) << "a piece was written without the size";
+    PlacedPieces refusing;
+    refusing.refuseWrites = true;
+    EXPECT_EQ(int(InflateInPieces(stream.data(), uint32_t(stream.size()), uint32_t(words.size()),
+                                  kPiece, refusing.Output(), nullptr)),
               int(PiecesResult::kFailed));
 }
 
-// Two members split at once: each one's sink waits, on its first piece, until the other's has
+// Two members split at once: each one's output waits, on its first piece, until the other's has
 // come too (or its call has ended), so a second split turned away shows as kNotSplit.
 TEST(MembersSplitAtOnce, EachGetsItsOwnBytes) {
     if (std::thread::hardware_concurrency() < 4)
@@ -170,7 +182,7 @@ TEST(MembersSplitAtOnce, EachGetsItsOwnBytes) {
     struct Member {
         Bytes words;
         Bytes stream;
-        Bytes pieces;
+        PlacedPieces pieces;
         PiecesResult split;
         bool arrived = false;
         bool ended = false;
@@ -189,20 +201,27 @@ TEST(MembersSplitAtOnce, EachGetsItsOwnBytes) {
         std::mutex* lock;
         std::condition_variable* changed;
     };
-    auto sink = [](void* context, const unsigned char* data, size_t size) {
+    auto size = [](void* context, uint64_t length) {
+        PieceOutput own = static_cast<Context*>(context)->self->pieces.Output();
+        return own.size(own.context, length);
+    };
+    auto write = [](void* context, uint64_t offset, const unsigned char* data, size_t size) {
         Context& c = *static_cast<Context*>(context);
-        std::unique_lock<std::mutex> hold(*c.lock);
-        c.self->arrived = true;
-        c.changed->notify_all();
-        c.changed->wait(hold, [&] { return c.other->arrived || c.other->ended; });
-        c.self->pieces.insert(c.self->pieces.end(), data, data + size);
-        return true;
+        {
+            std::unique_lock<std::mutex> hold(*c.lock);
+            c.self->arrived = true;
+            c.changed->notify_all();
+            c.changed->wait(hold, [&] { return c.other->arrived || c.other->ended; });
+        }
+        PieceOutput own = c.self->pieces.Output();
+        return own.write(own.context, offset, data, size);
     };
     auto inflate = [&](int i) {
         Context context = {&members[i], &members[1 - i], &lock, &changed};
         Member& m = members[i];
-        m.split = InflateInPieces(m.stream.data(), uint32_t(m.stream.size()),
-                                  uint32_t(m.words.size()), kPiece, sink, &context, nullptr);
+        m.split =
+            InflateInPieces(m.stream.data(), uint32_t(m.stream.size()), uint32_t(m.words.size()),
+                            kPiece, PieceOutput{size, write, &context}, nullptr);
         std::lock_guard<std::mutex> hold(lock);
         m.ended = true;
         changed.notify_all();
@@ -213,7 +232,8 @@ TEST(MembersSplitAtOnce, EachGetsItsOwnBytes) {
     second.join();
     for (const Member& m : members) {
         EXPECT_EQ(int(m.split), int(PiecesResult::kExact));
-        EXPECT_TRUE(m.pieces == m.words);
+        EXPECT_TRUE(m.pieces.Whole());
+        EXPECT_TRUE(m.pieces.bytes == m.words);
     }
 }
 
@@ -223,7 +243,7 @@ TEST(MembersSplitAtOnce, MoreThanTheHelpersServe) {
     constexpr int kMembers = 8;
     std::vector<Bytes> words(kMembers);
     std::vector<Bytes> streams(kMembers);
-    std::vector<Bytes> pieces(kMembers);
+    std::vector<PlacedPieces> pieces(kMembers);
     std::vector<PiecesResult> splits(kMembers);
     std::vector<uint32_t> crcs(kMembers);
     for (int i = 0; i < kMembers; ++i) {
@@ -235,17 +255,19 @@ TEST(MembersSplitAtOnce, MoreThanTheHelpersServe) {
         threads.emplace_back([&, i] {
             splits[i] =
                 InflateInPieces(streams[i].data(), uint32_t(streams[i].size()),
-                                uint32_t(words[i].size()), kPiece, Collect, &pieces[i], &crcs[i]);
+                                uint32_t(words[i].size()), kPiece, pieces[i].Output(), &crcs[i]);
         });
     for (std::thread& thread : threads)
         thread.join();
     for (int i = 0; i < kMembers; ++i) {
+        EXPECT_FALSE(pieces[i].stray) << "member " << i;
         if (splits[i] == PiecesResult::kExact) {
-            EXPECT_TRUE(pieces[i] == words[i]) << "member " << i;
+            EXPECT_TRUE(pieces[i].Whole()) << "member " << i;
+            EXPECT_TRUE(pieces[i].bytes == words[i]) << "member " << i;
             EXPECT_EQ(crcs[i], uint32_t(crc32(0, words[i].data(), uInt(words[i].size()))));
         } else {
             EXPECT_EQ(int(splits[i]), int(PiecesResult::kNotSplit)) << "member " << i;
-            EXPECT_TRUE(pieces[i].empty());
+            EXPECT_FALSE(pieces[i].sized);
         }
     }
 }

@@ -9,11 +9,13 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "common/windows_api.h"
 #include "package/extraction/extract.h"
 #include "package/extraction/install_record.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/split_stream.h"
 
 namespace {
 
@@ -103,6 +105,14 @@ TEST(FullDisk, EndsAtTheMemberThatDoesNotFitAndKeepsEverythingElse) {
          {},
          {{"late.bin", Pattern(1 << 20, 7)}, {"first.bin", Bytes(65u << 20 | 1u << 19, 'f')}},
          "late.bin"},
+        // A member inflated on several threads takes its whole room before any of them writes
+        // into it: without that room it is written in order and ends where the disk did.
+        {"a split member's room",
+         "size=6m",
+         {},
+         {{"split.bin", Pattern(16u << 20, 8),
+           FlushedStream(Pattern(16u << 20, 8), 4u << 20, Z_FULL_FLUSH)}},
+         "split.bin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,22 +7,25 @@
 
 namespace {
 
-constexpr DWORD kMostHelpers = 8;
+// The helpers do most of a large member's work, its inflating and its writing: one to each
+// processor pays, up to sixteen.
+constexpr DWORD kMostHelpers = 16;
 // A split pays while each has about two helpers; a member beyond that inflates in order on its
 // own thread, which is as fast as a share of helpers that other splits keep busy.
 constexpr DWORD kHelpersPerSplit = 2;
 constexpr size_t kMostSplits = kMostHelpers / kHelpersPerSplit;
-// A point is every 64 blocks of the packer's; a few more markers are tried for the stray ones
-// that literal data may hold.
-constexpr int kTriesPerRegion = 96;
+// A point is every 64 blocks of the packer's, and the markers between are its blocks' sync
+// flushes; a few more markers are tried for the stray ones that literal data may hold. A region
+// may hold more than one point, where the data before a point compress better than the rest:
+// each is taken, so that a piece seldom gives more than one buffer's worth.
+constexpr int kTriesPerPoint = 96;
+constexpr size_t kPointsPerRegion = 4;
 
 enum class Stage {
     kWaiting,   // no helper has it yet
-    kInflating, // its helper fills its buffer
-    kFull,      // its buffer is full and the piece goes on once the buffer is written
-    kDone,      // inflated to its end, which was where it should be
+    kInflating, // its helper inflates and writes it
+    kDone,      // inflated to its end, which was where it should be, and written
     kFailed,    // not accepted
-    kTaken,     // its buffer was written and is its helper's again
 };
 
 struct Piece {
@@ -30,11 +33,13 @@ struct Piece {
     size_t end;
     DWORD helper;
     Stage stage;
-    unsigned char* buffer;
-    size_t filled;
-    uint32_t filledCrc; // the CRC-32 of what the buffer holds
+    // Where its bytes start in the member, known once every piece before it has ended.
+    bool placed;
+    uint64_t at;
+    bool ended; // inflated to where it should end, so produced is all it gives
     uint64_t produced;
     uLong adler;
+    uLong crc;
     size_t trailerAt; // for the last piece: where the Adler-32 lies
 };
 
@@ -48,11 +53,15 @@ struct Split {
     size_t regions;
     size_t nextRegion;
     size_t regionsDone;
-    size_t found[kMostPieces]; // the point found in each region, or 0
+    // The points found in each region, in order, up to a 0.
+    size_t found[kMostPieces][kPointsPerRegion];
     bool piecesReady;
     size_t pieces;
     size_t nextPiece;
+    size_t piecesDone;
+    bool failed; // a piece was not accepted, or not written
     Piece piece[kMostPieces];
+    PieceOutput output;
     bool stop;
     DWORD busy;     // helpers on one of its regions or pieces
     DWORD mostBusy; // no more than its regions, so its buffers never come to more than its length
@@ -101,11 +110,33 @@ void SetStage(Split& split, Piece& piece, Stage stage) {
     WakeConditionVariable(&split.coordinator);
 }
 
-// Waits, with the lock, until the coordinator has written the piece's buffer; false on a stop.
-bool WaitUntilTaken(Split& split, Piece& piece) {
-    while (!split.stop && piece.stage != Stage::kTaken)
+// Writes size bytes of a piece, from offset in the piece on, once its place is known: entered and
+// left without the lock; false on a stop, or when they would reach past the member's length.
+bool WriteOut(Split& split, Piece& piece, uint64_t offset, const unsigned char* data, size_t size) {
+    if (size == 0)
+        return true;
+    EnterCriticalSection(&pool.lock);
+    while (!split.stop && !piece.placed)
         SleepConditionVariableCS(&pool.helperWake[piece.helper], &pool.lock, INFINITE);
-    return !split.stop;
+    bool placed = !split.stop;
+    uint64_t at = piece.at + offset;
+    LeaveCriticalSection(&pool.lock);
+    return placed && at <= split.length && size <= split.length - at &&
+           split.output.write(split.output.context, at, data, size);
+}
+
+// Gives each piece after number its place while the one before it has ended; with the lock.
+void PlaceFollowing(Split& split, size_t number) {
+    for (; number + 1 < split.pieces; ++number) {
+        const Piece& piece = split.piece[number];
+        if (!piece.placed || !piece.ended)
+            return;
+        Piece& next = split.piece[number + 1];
+        next.at = piece.at + piece.produced;
+        next.placed = true;
+        if (next.stage != Stage::kWaiting)
+            WakeConditionVariable(&pool.helperWake[next.helper]);
+    }
 }
 
 // Whether the raw inflater stopped with all of its input read exactly at a block's start on a
@@ -114,11 +145,10 @@ bool AtBlockStart(const z_stream& z) {
     return z.avail_in == 0 && z.data_type == 128;
 }
 
-// Inflates piece number of split into buffer (the split's pieceBytes), entered and left with the
-// lock.
+// Inflates piece number of split through buffer (the split's pieceBytes) into the output,
+// entered and left with the lock.
 void InflatePiece(Split& split, size_t number, PieceInflater* inflater, unsigned char* buffer) {
     Piece& piece = split.piece[number];
-    piece.buffer = buffer;
     piece.stage = Stage::kInflating;
     bool last = number + 1 == split.pieces;
     size_t bytes = split.pieceBytes;
@@ -136,7 +166,7 @@ void InflatePiece(Split& split, size_t number, PieceInflater* inflater, unsigned
         z.avail_out = uInt(bytes - filled);
         int status = inflate(&z, Z_NO_FLUSH);
         size_t came = bytes - filled - z.avail_out;
-        // Both taken while the bytes are in the cache: the member's thread then only writes.
+        // Both taken while the bytes are in the cache.
         adler = adler32_z(adler, buffer + filled, came);
         crc = crc32_z(crc, buffer + filled, came);
         filled += came;
@@ -151,29 +181,31 @@ void InflatePiece(Split& split, size_t number, PieceInflater* inflater, unsigned
         } else if (AtBlockStart(z)) {
             good = !last;
             break;
-        } else if (z.avail_out == 0) {
-            EnterCriticalSection(&pool.lock);
-            piece.filled = filled;
-            piece.filledCrc = uint32_t(crc);
-            SetStage(split, piece, Stage::kFull);
-            good = WaitUntilTaken(split, piece);
-            piece.stage = Stage::kInflating;
-            LeaveCriticalSection(&pool.lock);
-            filled = 0;
-            crc = crc32(0, nullptr, 0);
-        } else {
+        } else if (z.avail_out > 0) {
             // Input left and room left, or neither: not where a piece may end.
             good = false;
+        } else if (came == 0) {
+            good = WriteOut(split, piece, produced - filled, buffer, filled);
+            filled = 0;
         }
+        // A piece that fills its buffer exactly still has its last codes to read, which take no
+        // room: the next call, given none, reads them, or shows that more bytes follow.
     }
+    // Its end is known before its last bytes are written, so the pieces after it write at once.
     EnterCriticalSection(&pool.lock);
-    piece.filled = filled;
-    piece.filledCrc = uint32_t(crc);
     piece.produced = produced;
+    piece.ended = good;
+    PlaceFollowing(split, number);
+    LeaveCriticalSection(&pool.lock);
+    good = good && WriteOut(split, piece, produced - filled, buffer, filled);
+    EnterCriticalSection(&pool.lock);
     piece.adler = adler;
-    SetStage(split, piece, good ? Stage::kDone : Stage::kFailed);
+    piece.crc = crc;
     if (good)
-        WaitUntilTaken(split, piece);
+        ++split.piecesDone;
+    else
+        split.failed = true;
+    SetStage(split, piece, good ? Stage::kDone : Stage::kFailed);
 }
 
 // The region's points are looked for from its start to the next region's.
@@ -184,10 +216,20 @@ size_t RegionStart(const Split& split, size_t region) {
 void SearchRegion(Split& split, size_t region, PieceInflater* inflater, unsigned char* scratch) {
     LeaveCriticalSection(&pool.lock);
     size_t to = region + 1 < split.regions ? RegionStart(split, region + 1) : split.streamLength;
-    size_t point = FindPoint(inflater, split.stream, split.streamLength, RegionStart(split, region),
-                             to, kTriesPerRegion, scratch);
+    size_t* found = split.found[region];
+    size_t count = 0;
+    // The stream's own start is the first region's first point.
+    if (region == 0)
+        found[count++] = 2;
+    for (size_t from = RegionStart(split, region); count < kPointsPerRegion; ++count) {
+        size_t point = FindPoint(inflater, split.stream, split.streamLength, from, to,
+                                 kTriesPerPoint, scratch);
+        found[count] = point;
+        if (point == 0)
+            break;
+        from = point + 1;
+    }
     EnterCriticalSection(&pool.lock);
-    split.found[region] = point;
     if (++split.regionsDone == split.regions)
         WakeConditionVariable(&split.coordinator);
 }
@@ -289,50 +331,39 @@ Split* TakeSplit() {
 // Lays out the pieces between the points found; false when there are fewer than two.
 bool LayOutPieces(Split& split) {
     split.pieces = 0;
-    for (size_t region = 0; region < split.regions; ++region) {
-        if (split.found[region] == 0)
-            continue;
-        if (split.pieces > 0)
-            split.piece[split.pieces - 1].end = split.found[region];
-        Piece& piece = split.piece[split.pieces++];
-        piece = Piece();
-        piece.start = split.found[region];
-        piece.end = split.streamLength;
-    }
+    for (size_t region = 0; region < split.regions; ++region)
+        for (size_t k = 0;
+             k < kPointsPerRegion && split.found[region][k] != 0 && split.pieces < kMostPieces;
+             ++k) {
+            size_t point = split.found[region][k];
+            if (split.pieces > 0)
+                split.piece[split.pieces - 1].end = point;
+            Piece& piece = split.piece[split.pieces++];
+            piece = Piece();
+            piece.start = point;
+            piece.end = split.streamLength;
+        }
+    split.piece[0].placed = true;
     return split.pieces >= 2;
 }
 
-// Gives the pieces' bytes to the sink in order, with the lock; whether every piece was accepted
-// and the stream's Adler-32 is theirs. *crc gets the CRC-32 of the bytes given.
-bool WriteInOrder(Split& split, PieceSink sink, void* context, uint32_t* crc) {
+// Waits, with the lock, for every piece to be done or one to fail; whether every piece was
+// accepted, they gave exactly the length and the stream's Adler-32 is theirs. *crc gets the
+// CRC-32 of their bytes.
+bool AwaitPieces(Split& split, uint32_t* crc) {
+    while (split.piecesDone < split.pieces && !split.failed && pool.helpers > 0)
+        SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
+    if (split.piecesDone < split.pieces)
+        return false;
     uint64_t written = 0;
     uLong adler = adler32(0, nullptr, 0);
     uLong whole = crc32(0, nullptr, 0);
-    for (size_t number = 0; number < split.pieces;) {
-        Piece& piece = split.piece[number];
-        while (piece.stage != Stage::kFull && piece.stage != Stage::kDone &&
-               piece.stage != Stage::kFailed && pool.helpers > 0)
-            SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
-        if (piece.stage != Stage::kFull && piece.stage != Stage::kDone)
-            return false;
-        bool done = piece.stage == Stage::kDone;
-        written += piece.filled;
-        if (written > split.length)
-            return false;
-        LeaveCriticalSection(&pool.lock);
-        bool taken =
-            piece.filled == 0 || sink == nullptr || sink(context, piece.buffer, piece.filled);
-        whole = crc32_combine(whole, piece.filledCrc, z_off_t(piece.filled));
-        EnterCriticalSection(&pool.lock);
-        if (!taken)
-            return false;
-        if (done) {
-            adler = number == 0 ? piece.adler
-                                : adler32_combine(adler, piece.adler, z_off_t(piece.produced));
-            ++number;
-        }
-        piece.stage = Stage::kTaken;
-        WakeConditionVariable(&pool.helperWake[piece.helper]);
+    for (size_t number = 0; number < split.pieces; ++number) {
+        const Piece& piece = split.piece[number];
+        written += piece.produced;
+        adler = number == 0 ? piece.adler
+                            : adler32_combine(adler, piece.adler, z_off_t(piece.produced));
+        whole = crc32_combine(whole, piece.crc, z_off_t(piece.produced));
     }
     const unsigned char* trailer = split.stream + split.piece[split.pieces - 1].trailerAt;
     uLong expected = uLong(trailer[0]) << 24 | uLong(trailer[1]) << 16 | uLong(trailer[2]) << 8 |
@@ -341,28 +372,29 @@ bool WriteInOrder(Split& split, PieceSink sink, void* context, uint32_t* crc) {
     return written == split.length && adler == expected;
 }
 
-PiecesResult Run(Split& split, PieceSink sink, void* context, uint32_t* crc) {
+PiecesResult Run(Split& split, uint32_t* crc) {
     split.regions = size_t(split.length / split.pieceBytes);
     if (split.regions > kMostPieces)
         split.regions = kMostPieces;
     split.mostBusy = split.regions < pool.mostHelpers ? DWORD(split.regions) : pool.mostHelpers;
-    split.found[0] = 2;
-    split.nextRegion = 1;
-    split.regionsDone = 1;
+    split.nextRegion = 0;
+    split.regionsDone = 0;
     split.piecesReady = false;
     split.pieces = 0;
     split.nextPiece = 0;
+    split.piecesDone = 0;
+    split.failed = false;
     split.stop = false;
     split.busy = 0;
     WakeHelpers();
     while (split.regionsDone < split.regions && pool.helpers > 0)
         SleepConditionVariableCS(&split.coordinator, &pool.lock, INFINITE);
     PiecesResult result = PiecesResult::kNotSplit;
-    if (split.regionsDone == split.regions && LayOutPieces(split)) {
+    if (split.regionsDone == split.regions && LayOutPieces(split) &&
+        split.output.size(split.output.context, split.length)) {
         split.piecesReady = true;
         WakeHelpers();
-        result =
-            WriteInOrder(split, sink, context, crc) ? PiecesResult::kExact : PiecesResult::kFailed;
+        result = AwaitPieces(split, crc) ? PiecesResult::kExact : PiecesResult::kFailed;
     }
     split.stop = true;
     WakeHelpers();
@@ -377,15 +409,18 @@ bool WriteDraftPiece(void* draft, const unsigned char* data, size_t size) {
     return true;
 }
 
-bool WriteDraftSplitPiece(void* draft, const unsigned char* data, size_t size) {
-    WriteMemberDraftData(static_cast<MemberDraft*>(draft), data, uint32_t(size));
-    return true;
+bool SizeDraft(void* draft, uint64_t length) {
+    return SizeMemberDraft(static_cast<MemberDraft*>(draft), length);
+}
+
+bool WriteIntoDraft(void* draft, uint64_t offset, const unsigned char* data, size_t size) {
+    return WriteMemberDraftAt(static_cast<const MemberDraft*>(draft), offset, data, size);
 }
 
 } // namespace
 
 PiecesResult InflateInPieces(const unsigned char* stream, uint32_t streamLength, uint32_t length,
-                             size_t pieceBytes, PieceSink sink, void* context, uint32_t* crc) {
+                             size_t pieceBytes, const PieceOutput& output, uint32_t* crc) {
     if (uint64_t(length) < 2 * uint64_t(pieceBytes) || !HasPlainZlibHeader(stream, streamLength))
         return PiecesResult::kNotSplit;
     EnterCriticalSection(PoolLock());
@@ -396,8 +431,9 @@ PiecesResult InflateInPieces(const unsigned char* stream, uint32_t streamLength,
         split->streamLength = streamLength;
         split->length = length;
         split->pieceBytes = pieceBytes;
+        split->output = output;
         uint32_t given = 0;
-        result = Run(*split, sink, context, &given);
+        result = Run(*split, &given);
         if (crc != nullptr)
             *crc = given;
         split->active = false;
@@ -413,7 +449,7 @@ bool InflateMemberIntoDraft(const char* outputPath, const unsigned char* stream,
     BeginMemberDraft(outputPath, draft);
     uint32_t crc = 0;
     PiecesResult split = InflateInPieces(stream, streamLength, length, kPieceBytes,
-                                         WriteDraftSplitPiece, draft, &crc);
+                                         PieceOutput{SizeDraft, WriteIntoDraft, draft}, &crc);
     if (split == PiecesResult::kExact) {
         draft->crc = crc;
         EndMemberDraft(draft);

@@ -22,8 +22,9 @@ std::atomic<uint32_t> temporaryCount{0};
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A new file, never anything that exists: no link is followed and no other run's file emptied.
-HANDLE CreateNewFile(const char* path) {
-    return CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+// A draft is opened for reading too, as a view that writes it must be.
+HANDLE CreateNewFile(const char* path, DWORD access = GENERIC_WRITE) {
+    return CreateFileA(path, access, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
@@ -56,7 +57,8 @@ size_t TemporaryNameAt(const char* outputPath) {
     return dirLength + kDraftNameLength < MAX_PATH ? dirLength : 0;
 }
 
-HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
+HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary,
+                        DWORD access = GENERIC_WRITE) {
     size_t dirLength = TemporaryNameAt(outputPath);
     if (dirLength == 0)
         return INVALID_HANDLE_VALUE;
@@ -67,7 +69,7 @@ HANDLE CreateFileBeside(const char* outputPath, PathBuffer temporary) {
         FormatDraftName(static_cast<unsigned long>(GetCurrentProcessId()),
                         static_cast<unsigned long>(temporaryCount.fetch_add(1)),
                         temporary + dirLength);
-        HANDLE file = CreateNewFile(temporary);
+        HANDLE file = CreateNewFile(temporary, access);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
@@ -152,26 +154,59 @@ uint64_t DiskRoomAt(const char* outputPath) {
 }
 
 bool BeginMemberDraft(const char* outputPath, MemberDraft* draft) {
-    draft->file = CreateFileBeside(outputPath, draft->temporary);
+    draft->file = CreateFileBeside(outputPath, draft->temporary, GENERIC_READ | GENERIC_WRITE);
     draft->written = draft->file != INVALID_HANDLE_VALUE;
     if (!draft->written)
         draft->temporary[0] = '\0';
     return draft->written;
 }
 
-void WriteMemberDraftData(MemberDraft* draft, const unsigned char* data, uint32_t length) {
+void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length) {
     DWORD written = 0;
     if (draft->written && length > 0)
         draft->written =
             WriteFile(draft->file, data, length, &written, nullptr) && written == length;
-}
-
-void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length) {
-    WriteMemberDraftData(draft, data, length);
     draft->crc = uint32_t(crc32(draft->crc, data, length));
 }
 
+bool SizeMemberDraft(MemberDraft* draft, uint64_t length) {
+    if (draft->file == INVALID_HANDLE_VALUE || length == 0)
+        return false;
+    LARGE_INTEGER at;
+    at.QuadPart = int64_t(length);
+    bool sized =
+        SetFilePointerEx(draft->file, at, nullptr, FILE_BEGIN) && SetEndOfFile(draft->file);
+    if (sized)
+        draft->mapping = CreateFileMappingA(draft->file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    if (draft->mapping != nullptr)
+        return true;
+    // Empty again, for the member to be written in order from its start.
+    at.QuadPart = 0;
+    SetFilePointerEx(draft->file, at, nullptr, FILE_BEGIN);
+    if (sized)
+        SetEndOfFile(draft->file);
+    return false;
+}
+
+bool WriteMemberDraftAt(const MemberDraft* draft, uint64_t offset, const unsigned char* data,
+                        size_t size) {
+    // Where a view may start, on every Windows.
+    constexpr uint64_t kViewAlignment = 64u << 10;
+    uint64_t from = offset - offset % kViewAlignment;
+    size_t lead = size_t(offset - from);
+    unsigned char* view = static_cast<unsigned char*>(
+        MapViewOfFile(draft->mapping, FILE_MAP_WRITE, DWORD(from >> 32), DWORD(from), lead + size));
+    if (view == nullptr)
+        return false;
+    memcpy(view + lead, data, size);
+    UnmapViewOfFile(view);
+    return true;
+}
+
 void EndMemberDraft(MemberDraft* draft) {
+    if (draft->mapping != nullptr)
+        draft->written = CloseHandle(draft->mapping) && draft->written;
+    draft->mapping = nullptr;
     if (draft->file == INVALID_HANDLE_VALUE)
         return;
     draft->written = CloseHandle(draft->file) && draft->written;

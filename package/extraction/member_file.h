@@ -44,6 +44,7 @@ MemberFileResult CreateUninflatedMember(const char* outputPath);
 // place or discard it later on any one thread.
 struct MemberDraft {
     HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr; // once sized
     PathBuffer temporary = "";
     bool written = true; // every piece, and the close, reported all the data on the disk
     uint32_t crc = 0;    // the CRC-32 of the pieces written so far
@@ -58,8 +59,15 @@ uint64_t DiskRoomAt(const char* outputPath);
 // Creates the draft's file; false, with the draft left empty, when it can't be made.
 bool BeginMemberDraft(const char* outputPath, MemberDraft* draft);
 void WriteMemberDraft(MemberDraft* draft, const unsigned char* data, uint32_t length);
-// The same without taking the CRC-32, for a caller that knows it already and sets crc itself.
-void WriteMemberDraftData(MemberDraft* draft, const unsigned char* data, uint32_t length);
+// Readies a draft just begun to take a member of length bytes at any offsets, from several
+// threads at once: its length set and its room taken on the disk at once, so that the bytes
+// written into it later can't find the disk full. False, the draft left as it was, when the disk
+// has not that room or the draft can't be mapped.
+bool SizeMemberDraft(MemberDraft* draft, uint64_t length);
+// Writes into a sized draft, on any thread, each range once; its crc is then the caller's to
+// set. False when no view of that part of it could be had.
+bool WriteMemberDraftAt(const MemberDraft* draft, uint64_t offset, const unsigned char* data,
+                        size_t size);
 // Closes the draft's file; a close that reports data lost counts as a failed write.
 void EndMemberDraft(MemberDraft* draft);
 // Gives an inflated member its file from the draft, with the result and the disk as

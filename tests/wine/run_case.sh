@@ -269,13 +269,15 @@ case_signed_damaged() {
 }
 
 # Members of a megabyte and more are written beside their names while the others go on, and take
-# their names in their turn: over an older copy too, with nothing of the run left beside them.
+# their names in their turn: over an older copy too, with nothing of the run left beside them. One
+# of more than 8 MiB is inflated on several threads, each writing its part through a view.
 case_large_members() {
     local payload=$run/payload installer=$run/large/Trawlix-Setup.exe
     mkdir -p "$payload" "$run/large"
     cp "$TRAWLIX_SAMPLE_DIR"/* "$payload/"
     head -c 3145728 /dev/urandom >"$payload/large1.bin"
     seq 1 400000 >"$payload/large2.txt"
+    seq 1 3000000 >"$payload/large3.txt"
     "$TRAWLIX_PACK" create -o "$installer" --stub "$TRAWLIX_STUB" "$payload"/* >"$run/pack.out" 2>&1 ||
         { fail "trawlix-pack failed: $(cat "$run/pack.out")"; return; }
     mkdir -p "$drive_c/Trawlix"
@@ -286,6 +288,7 @@ case_large_members() {
     expect_installed "$drive_c/Trawlix"
     expect_same_file "$payload/large1.bin" "$drive_c/Trawlix/large1.bin"
     expect_same_file "$payload/large2.txt" "$drive_c/Trawlix/large2.txt"
+    expect_same_file "$payload/large3.txt" "$drive_c/Trawlix/large3.txt"
     local left
     left=$(find "$drive_c/Trawlix" -name '~trawlix-setup-*')
     [ -z "$left" ] || fail "the run left its copies behind: $left"
