@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: whole-install INSTALLER\n");
         return 2;
     }
+    // The heap as the installer's own main sets it up.
+    PrepareProcessHeap();
     SetModuleFileForTesting(argv[1]);
     ScriptedUser user;
     user.AcceptingEveryDefault();
