@@ -75,7 +75,8 @@ struct Pool {
     CONDITION_VARIABLE helperWake[kMostHelpers]; // a helper waits here for its piece's turn
     DWORD helpers;                               // started and running
     DWORD mostHelpers;
-    DWORD started; // numbers handed out to helpers
+    DWORD started;        // numbers handed out to helpers
+    uint64_t bufferBytes; // what the helpers' buffers come to
     size_t activeSplits;
     Split split[kMostSplits];
 } pool;
@@ -234,9 +235,23 @@ void SearchRegion(Split& split, size_t region, PieceInflater* inflater, unsigned
         WakeConditionVariable(&split.coordinator);
 }
 
-// The split a free helper serves next, with the lock: a region to search first, since a split's
-// pieces wait for all of them; otherwise a piece of the split with the fewest helpers.
-Split* NextWork() {
+// The helpers' buffers together come to no more than the length of the largest member split at
+// the time, which the memory bound allows twice over, or 32 MiB where that is more: a lone large
+// member is served by every helper, and smaller ones split at once share fewer.
+constexpr uint64_t kLeastBufferRoom = 8 * uint64_t(kPieceBytes);
+
+uint64_t BufferRoom() {
+    uint64_t room = kLeastBufferRoom;
+    for (const Split& split : pool.split)
+        if (split.active && split.length > room)
+            room = split.length;
+    return room;
+}
+
+// The split a free helper that holds a buffer of held bytes serves next, with the lock: a region
+// to search first, since a split's pieces wait for all of them; otherwise a piece of the split
+// with the fewest helpers, if the buffer it needs is there or may be had.
+Split* NextWork(size_t held) {
     // Each split's share of the helpers, so that one begun later is not left without.
     DWORD share = pool.activeSplits > 0 ? DWORD(pool.helpers / pool.activeSplits) : 0;
     if (share < kHelpersPerSplit)
@@ -247,7 +262,9 @@ Split* NextWork() {
             continue;
         if (split.nextRegion < split.regions)
             return &split;
-        if (split.piecesReady && split.nextPiece < split.pieces &&
+        bool roomFor =
+            held == split.pieceBytes || pool.bufferBytes - held + split.pieceBytes <= BufferRoom();
+        if (split.piecesReady && split.nextPiece < split.pieces && roomFor &&
             (best == nullptr || split.busy < best->busy))
             best = &split;
     }
@@ -263,12 +280,15 @@ DWORD WINAPI Helper(LPVOID parameter) {
     size_t bufferBytes = 0;
     EnterCriticalSection(&pool.lock);
     while (ready && scratch != nullptr) {
-        Split* split = NextWork();
+        Split* split = NextWork(bufferBytes);
         if (split == nullptr) {
             // An idle helper holds no buffer, so that every buffer counts against the split
-            // it serves.
+            // it serves; the room it gives back may let another take a piece.
             free(buffer);
             buffer = nullptr;
+            if (bufferBytes > 0)
+                WakeConditionVariable(&pool.work);
+            pool.bufferBytes -= bufferBytes;
             bufferBytes = 0;
             SleepConditionVariableCS(&pool.work, &pool.lock, INFINITE);
             continue;
@@ -279,8 +299,10 @@ DWORD WINAPI Helper(LPVOID parameter) {
         } else {
             if (bufferBytes != split->pieceBytes) {
                 free(buffer);
+                pool.bufferBytes -= bufferBytes;
                 buffer = static_cast<unsigned char*>(malloc(split->pieceBytes));
                 bufferBytes = buffer != nullptr ? split->pieceBytes : 0;
+                pool.bufferBytes += bufferBytes;
             }
             size_t number = split->nextPiece++;
             split->piece[number].helper = self;
@@ -290,6 +312,7 @@ DWORD WINAPI Helper(LPVOID parameter) {
         WakeConditionVariable(&split->coordinator);
     }
     --pool.helpers;
+    pool.bufferBytes -= bufferBytes;
     for (Split& split : pool.split)
         WakeConditionVariable(&split.coordinator);
     LeaveCriticalSection(&pool.lock);
