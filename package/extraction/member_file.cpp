@@ -192,23 +192,14 @@ bool WriteMemberDraftAt(const MemberDraft* draft, uint64_t offset, const unsigne
                         size_t size) {
     // Where a view may start, on every Windows.
     constexpr uint64_t kViewAlignment = 64u << 10;
-    // A view's pages count in the process's working set while it is mapped; a small one keeps
-    // the helpers' views together to a few MiB.
-    constexpr size_t kViewBytes = 1u << 20;
-    while (size > 0) {
-        uint64_t from = offset - offset % kViewAlignment;
-        size_t lead = size_t(offset - from);
-        size_t part = size < kViewBytes - lead ? size : kViewBytes - lead;
-        unsigned char* view = static_cast<unsigned char*>(MapViewOfFile(
-            draft->mapping, FILE_MAP_WRITE, DWORD(from >> 32), DWORD(from), lead + part));
-        if (view == nullptr)
-            return false;
-        memcpy(view + lead, data, part);
-        UnmapViewOfFile(view);
-        offset += part;
-        data += part;
-        size -= part;
-    }
+    uint64_t from = offset - offset % kViewAlignment;
+    size_t lead = size_t(offset - from);
+    unsigned char* view = static_cast<unsigned char*>(
+        MapViewOfFile(draft->mapping, FILE_MAP_WRITE, DWORD(from >> 32), DWORD(from), lead + size));
+    if (view == nullptr)
+        return false;
+    memcpy(view + lead, data, size);
+    UnmapViewOfFile(view);
     return true;
 }
 
