@@ -235,9 +235,10 @@ void SearchRegion(Split& split, size_t region, PieceInflater* inflater, unsigned
         WakeConditionVariable(&split.coordinator);
 }
 
-// The helpers' buffers together come to no more than the length of the largest member split at
-// the time, which the memory bound allows twice over, or 32 MiB where that is more: a lone large
-// member is served by every helper, and smaller ones split at once share fewer.
+// The helpers' buffers, and the views of the drafts they write them through, together come to no
+// more than the length of the largest member split at the time, which the memory bound allows
+// twice over, or 32 MiB where that is more: a lone large member is served by every helper, and
+// smaller ones split at once share fewer.
 constexpr uint64_t kLeastBufferRoom = 8 * uint64_t(kPieceBytes);
 
 uint64_t BufferRoom() {
@@ -262,8 +263,8 @@ Split* NextWork(size_t held) {
             continue;
         if (split.nextRegion < split.regions)
             return &split;
-        bool roomFor =
-            held == split.pieceBytes || pool.bufferBytes - held + split.pieceBytes <= BufferRoom();
+        bool roomFor = held == split.pieceBytes ||
+                       2 * (pool.bufferBytes - held + split.pieceBytes) <= BufferRoom();
         if (split.piecesReady && split.nextPiece < split.pieces && roomFor &&
             (best == nullptr || split.busy < best->busy))
             best = &split;
